@@ -1,0 +1,31 @@
+// The help database file: where it is, opening it, its header and its directory, and the
+// reading of its fixed 2048-byte records.
+#pragma once
+
+#include <cstdint>
+
+#include "database/help_types.h"
+
+// Room for the longest path the system can open, plus the database name.
+inline constexpr int kPathCapacity = 4096 + 16;
+
+// The program's directory (text[0] .. text[length - 1], ending with '/') and, after
+// OpenDatabase, the database name behind it.
+struct ProgramPath {
+  std::int16_t length;  // of the directory
+  Byte text[kPathCapacity];
+};
+
+// Fills path with the directory of the program file.
+void LocateProgramDirectory(ProgramPath& path);
+
+// Opens directory + "zor.#h#" for reading; status := -1 if it cannot be opened, else unchanged.
+void OpenDatabase(ProgramPath& path, std::int16_t& status);
+
+// Reads the header and the directory: the 32 title characters, N, and entries 1 to N (up to
+// 4096; later entries stay empty). A negative N counts as 0.
+void ReadDirectory(RecordBuffer& buffer, Byte title[kTitleWidth], SubsectionDirectory& directory);
+
+// Reads record number record (1-based) of the open database into buffer. Any failure (no such
+// record, a short read) ends the program with the I/O error report.
+void ReadRecord(std::int16_t record, RecordBuffer& buffer);

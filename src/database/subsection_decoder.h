@@ -1,0 +1,15 @@
+// Decoding a subsection's byte stream into its title, lines and references.
+#pragma once
+
+#include <cstdint>
+
+#include "database/help_types.h"
+
+// Decodes the stream that starts position bytes into record (both from a DirectoryEntry) into
+// text and links. record is advanced as the stream crosses record boundaries. Storage is never
+// overrun: lines, references and block entries beyond capacity are dropped.
+void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer& buffer,
+                      TextBuffer& text, LinkTable& links);
+
+// Marks no record as held in the buffer, so the next decode reads afresh (a new database).
+void ForgetHeldRecord();

@@ -1,0 +1,102 @@
+// What the reader takes from the machine it runs on: the text screen's cell array, the
+// keyboard, the clocks, the speaker, and the few process services it needs. Two realisations
+// exist, linked in one at a time: the terminal (display/terminal/) for the reader and an
+// in-memory double (tests/support/) for the tests. Nothing else in the program can tell them
+// apart.
+#pragma once
+
+#include <cstdint>
+
+#include "database/help_types.h"
+
+// --- Screen ---------------------------------------------------------------------------------
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenBytes = kScreenRows * kScreenColumns * 2;  // 4000
+
+inline constexpr std::uint16_t kMonochromeSegment = 0xB000;
+inline constexpr std::uint16_t kColourSegment = 0xB800;
+
+// The two BIOS bytes from which the display adapter is decided: the equipment byte
+// (bits 4 and 5 = initial video mode) and the EGA information byte.
+struct AdapterInfo {
+  Byte equipment;
+  Byte ega_information;
+};
+AdapterInfo QueryAdapter();
+
+// The displayed 25x80 array of cells for the given video segment: cell (r, c) at byte
+// 160 * (r - 1) + 2 * (c - 1), character then attribute. The cells change what is shown; a
+// platform brings the display up to date before it waits for a key, sounds the tone or writes
+// to the console.
+Byte* VideoMemory(std::uint16_t segment);
+
+// Returns at the start of the next horizontal retrace of a colour adapter.
+void WaitForRetrace();
+
+// Writes the colour adapter's mode-control register: 21h = video signal off, 29h = on.
+void SetVideoSignal(Byte mode);
+
+// Moves the cursor to a 0-based row and column; a position outside 25x80 hides it.
+void SetCursorPosition(int row, int column);
+
+// --- Clock and speaker ----------------------------------------------------------------------
+
+// The clock tick counter, 18.2 ticks a second.
+std::uint32_t GetTickCount();
+
+// Starts a square wave with the PC timer divisor given.
+void SpeakerOn(std::uint16_t divisor);
+void SpeakerOff();
+
+struct TimeOfDay {
+  int hours;
+  int minutes;
+  int seconds;
+  int hundredths;
+};
+TimeOfDay GetTimeOfDay();
+
+// --- Keyboard -------------------------------------------------------------------------------
+
+// Waits for a key and removes it: character code in the low byte, scan code in the high byte.
+// The extended read also delivers E0h as the character code of the separate cursor block.
+std::uint16_t BiosReadKey(bool extended);
+
+// Whether a key is waiting; it stays in the buffer.
+bool BiosKeyReady();
+
+// The two keyboard flag bytes (0040:0017 low, 0040:0018 high).
+std::uint16_t ReadShiftFlags();
+
+// The machine model byte; FCh marks an AT-class machine.
+Byte ReadMachineModel();
+
+// --- Process --------------------------------------------------------------------------------
+
+// The full path of the program file, through symbolic links, into buffer (not terminated).
+// Returns its length, or -1 if it cannot be had or does not fit the capacity.
+int ProgramFilePath(char* buffer, int capacity);
+
+// Writes bytes of code page 866 to standard output.
+void ConsoleWrite(const Byte* text, int length);
+
+// Whether the last console output ended its line (true before any output).
+bool ConsoleAtLineStart();
+
+// Reads one line from standard input into buffer (code page 866), without its line end, cut
+// to capacity. Returns its length, or -1 at end of input.
+int ConsoleReadLine(Byte* buffer, int capacity);
+
+// Runs the command interpreter on a command line and waits for it. Returns false if the
+// interpreter could not be started.
+bool RunInterpreter(const Byte* command, int length);
+
+// Ends the process with an exit status, the terminal given back.
+[[noreturn]] void ExitProcess(int status);
+
+// Ends the process after a failure of file input or output: "ovrin: <operation> <file>:
+// <reason>" on standard error (reason from the errno value, or the text given when error
+// is 0), exit status 1, the terminal given back.
+[[noreturn]] void FailIo(const char* operation, const char* file, int error, const char* reason);

@@ -1,0 +1,169 @@
+#include "support/memory_platform.h"
+
+#include <cstring>
+
+#include "display/cp866.h"
+
+MemoryPlatform memory;
+
+void ResetMemoryPlatform() {
+  memory = MemoryPlatform{};
+  std::memset(memory.cells, 0, sizeof memory.cells);
+  std::memset(memory.cells_at_last_tone, 0, sizeof memory.cells_at_last_tone);
+  memory.last_segment = 0;
+  memory.adapter = AdapterInfo{0x20, 0x60};  // colour, EGA present and active
+  memory.machine_model = 0xFF;
+  memory.clock = 0;
+  memory.day_start = 10 * 360000;
+}
+
+void PressKey(std::uint16_t code, std::uint32_t after_hundredths, std::uint16_t shift) {
+  std::uint32_t at = memory.clock + after_hundredths;
+  if (!memory.keys.empty() && memory.keys.back().at > at) at = memory.keys.back().at;
+  memory.keys.push_back(ScriptedKey{code, at, shift});
+}
+
+static bool KeyWaiting() { return !memory.keys.empty() && memory.keys.front().at <= memory.clock; }
+
+// --- platform.h ---
+
+AdapterInfo QueryAdapter() { return memory.adapter; }
+
+Byte* VideoMemory(std::uint16_t segment) {
+  memory.last_segment = segment;
+  return memory.cells;
+}
+
+void WaitForRetrace() { ++memory.retrace_waits; }
+
+void SetVideoSignal(Byte mode) {
+  if (mode == 0x21) ++memory.signal_off;
+  if (mode == 0x29) ++memory.signal_on;
+}
+
+void SetCursorPosition(int row, int column) {
+  memory.cursor_row = row;
+  memory.cursor_column = column;
+}
+
+std::uint32_t GetTickCount() {
+  ++memory.clock;  // reading the clock in a loop takes time
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(memory.clock) * 182 / 1000);
+}
+
+void SpeakerOn(std::uint16_t divisor) {
+  ++memory.tones;
+  memory.tone_divisor = divisor;
+  memory.speaker_on = true;
+  std::memcpy(memory.cells_at_last_tone, memory.cells, sizeof memory.cells);
+}
+
+void SpeakerOff() { memory.speaker_on = false; }
+
+TimeOfDay GetTimeOfDay() {
+  std::uint32_t t = (memory.day_start + memory.clock) % kHundredthsPerDay;
+  return TimeOfDay{static_cast<int>(t / 360000), static_cast<int>(t / 6000 % 60),
+                   static_cast<int>(t / 100 % 60), static_cast<int>(t % 100)};
+}
+
+std::uint16_t BiosReadKey(bool extended) {
+  if (memory.keys.empty()) throw KeysExhausted{};
+  if (memory.keys.front().at > memory.clock) memory.clock = memory.keys.front().at;
+  ScriptedKey k = memory.keys.front();
+  memory.keys.pop_front();
+  ++memory.key_reads;
+  memory.last_read_extended = extended;
+  return k.code;
+}
+
+bool BiosKeyReady() {
+  if (KeyWaiting()) return true;
+  ++memory.clock;  // a poll that finds nothing lets time pass
+  return false;
+}
+
+std::uint16_t ReadShiftFlags() { return memory.keys.empty() ? 0 : memory.keys.front().shift; }
+
+Byte ReadMachineModel() { return memory.machine_model; }
+
+int ProgramFilePath(char* buffer, int capacity) {
+  int n = static_cast<int>(memory.program_path.size());
+  if (n == 0 || n > capacity) return -1;
+  std::memcpy(buffer, memory.program_path.data(), n);
+  return n;
+}
+
+void ConsoleWrite(const Byte* text, int length) {
+  if (length <= 0) return;
+  memory.console_output.append(reinterpret_cast<const char*>(text), length);
+  memory.console_at_line_start = text[length - 1] == '\n';
+}
+
+bool ConsoleAtLineStart() { return memory.console_at_line_start; }
+
+int ConsoleReadLine(Byte* buffer, int capacity) {
+  if (memory.console_input.empty()) return -1;
+  std::string line = memory.console_input.front();
+  memory.console_input.pop_front();
+  int n = static_cast<int>(line.size()) < capacity ? static_cast<int>(line.size()) : capacity;
+  std::memcpy(buffer, line.data(), n);
+  memory.console_at_line_start = true;  // the typed line end was echoed
+  return n;
+}
+
+bool RunInterpreter(const Byte* command, int length) {
+  memory.interpreter_calls.emplace_back(reinterpret_cast<const char*>(command), length);
+  return !memory.interpreter_fails;
+}
+
+void ExitProcess(int status) { throw ProgramExit{status}; }
+
+void FailIo(const char* operation, const char* file, int error, const char* reason) {
+  memory.error_output = std::string("ovrin: ") + operation + " " + file + ": " +
+                        (error != 0 ? std::strerror(error) : reason);
+  throw ProgramExit{1};
+}
+
+// --- assertions ---
+
+Byte CellChar(int row, int column) { return memory.cells[160 * (row - 1) + 2 * (column - 1)]; }
+Byte CellAttr(int row, int column) { return memory.cells[160 * (row - 1) + 2 * (column - 1) + 1]; }
+
+static void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string RowText(int row) {
+  std::string out;
+  for (int c = 1; c <= kScreenColumns; ++c) AppendUtf8(out, kCp866ToUnicode[CellChar(row, c)]);
+  return out;
+}
+
+std::string RowAttributes(int row) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (int c = 1; c <= kScreenColumns; ++c) {
+    Byte a = CellAttr(row, c);
+    out += kHex[a >> 4];
+    out += kHex[a & 15];
+  }
+  return out;
+}
+
+void FillUserScreen() {
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenColumns; ++c) {
+      memory.cells[160 * (r - 1) + 2 * (c - 1)] = static_cast<Byte>('A' + (r * 7 + c) % 26);
+      memory.cells[160 * (r - 1) + 2 * (c - 1) + 1] = 0x07;
+    }
+  }
+}

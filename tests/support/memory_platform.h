@@ -1,0 +1,102 @@
+// The in-memory platform the tests link instead of the terminal: a settable 25x80 cell array,
+// scripted keys, a fake clock that advances while the program waits, counters of what the
+// program did to the hardware, and captured console and process traffic.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "display/platform.h"
+
+// Thrown by ExitProcess and FailIo: the program ended with this status.
+struct ProgramExit {
+  int status;
+};
+
+// Thrown by BiosReadKey when the script has no key left: the scenario is over.
+struct KeysExhausted {};
+
+struct ScriptedKey {
+  std::uint16_t code;     // character code low, scan code high
+  std::uint32_t at;       // clock time (hundredths since Reset) at which it is pressed
+  std::uint16_t shift;    // shift flags reported with it
+};
+
+enum class Adapter { kMonochrome, kCga, kActiveEga };
+
+inline constexpr std::uint32_t kHundredthsPerDay = 8640000;
+
+struct MemoryPlatform {
+  Byte cells[kScreenBytes];          // starts all 0: host cells, the user's own screen
+  std::uint16_t last_segment;        // video segment of the last VideoMemory call
+  AdapterInfo adapter;               // default: an active EGA
+  Byte machine_model;                // default: FFh (not AT-class)
+  std::uint32_t clock;               // hundredths since Reset; never wraps
+  std::uint32_t day_start;           // time of day at clock 0, in hundredths since midnight
+  std::deque<ScriptedKey> keys;
+  int key_reads = 0;                 // BiosReadKey calls that returned a key
+  bool last_read_extended = false;
+  long retrace_waits = 0;
+  int signal_off = 0;                // SetVideoSignal(21h) calls
+  int signal_on = 0;                 // SetVideoSignal(29h) calls
+  int tones = 0;                     // SpeakerOn calls
+  std::uint16_t tone_divisor = 0;
+  bool speaker_on = false;
+  Byte cells_at_last_tone[kScreenBytes];
+  int cursor_row = 0;                // 0-based, as last set
+  int cursor_column = 0;
+  std::string program_path;          // what ProgramFilePath reports; empty = cannot be had
+  std::string console_output;        // bytes of code page 866
+  bool console_at_line_start = true;
+  std::deque<std::string> console_input;  // lines; when empty, input is at its end
+  std::vector<std::string> interpreter_calls;
+  bool interpreter_fails = false;
+  std::string error_output;          // what FailIo wrote
+};
+
+extern MemoryPlatform memory;
+
+// A fresh platform: host cells, active EGA, clock 10:00:00.00, no keys.
+void ResetMemoryPlatform();
+
+// Queues a key pressed after_hundredths from the current clock time (0 = already waiting).
+void PressKey(std::uint16_t code, std::uint32_t after_hundredths = 0, std::uint16_t shift = 0);
+
+// Convenience key codes (character code low, scan code high).
+namespace key {
+inline constexpr std::uint16_t kEsc = 0x011B;
+inline constexpr std::uint16_t kEnter = 0x1C0D;
+inline constexpr std::uint16_t kBackspace = 0x0E08;
+inline constexpr std::uint16_t kCtrlBackspace = 0x0E7F;
+inline constexpr std::uint16_t kHome = 0x4700;
+inline constexpr std::uint16_t kUp = 0x4800;
+inline constexpr std::uint16_t kPgUp = 0x4900;
+inline constexpr std::uint16_t kLeft = 0x4B00;
+inline constexpr std::uint16_t kRight = 0x4D00;
+inline constexpr std::uint16_t kEnd = 0x4F00;
+inline constexpr std::uint16_t kDown = 0x5000;
+inline constexpr std::uint16_t kPgDn = 0x5100;
+inline constexpr std::uint16_t kDel = 0x5300;
+inline constexpr std::uint16_t kShiftF7 = 0x5A00;
+inline constexpr std::uint16_t kCtrlF7 = 0x6400;
+inline constexpr std::uint16_t kCtrlLeft = 0x7300;
+inline constexpr std::uint16_t kCtrlRight = 0x7400;
+inline constexpr std::uint16_t kCtrlEnd = 0x7500;
+inline constexpr std::uint16_t kCtrlHome = 0x7700;
+constexpr std::uint16_t F(int n) { return static_cast<std::uint16_t>((0x3A + n) << 8); }  // F1..F10
+constexpr std::uint16_t Char(Byte c, Byte scan = 0) { return static_cast<std::uint16_t>(scan << 8 | c); }
+}  // namespace key
+
+// Cell access for assertions, 1-based.
+Byte CellChar(int row, int column);
+Byte CellAttr(int row, int column);
+
+// Row `row` of the screen as UTF-8 (through the code page 866 glyph table), 80 characters.
+std::string RowText(int row);
+// Row `row`'s attributes as 80 two-digit hex numbers without separators.
+std::string RowAttributes(int row);
+
+// Fills the screen with a recognisable "user's screen": text in attribute 07h.
+void FillUserScreen();
