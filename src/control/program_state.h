@@ -8,7 +8,7 @@
 #include "database/help_types.h"
 #include "display/screen_service.h"
 
-inline constexpr int kTitleFieldWidth = 34;     // a blank, the database title, a blank
+inline constexpr int kTitleFieldWidth = 34;  // a blank, the database title, a blank
 inline constexpr int kOutputNameWidth = 40;
 inline constexpr int kCentringBlanksWidth = 40;
 

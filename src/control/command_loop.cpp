@@ -1,0 +1,165 @@
+#include "control/command_loop.h"
+
+#include "control/history.h"
+#include "control/startup.h"
+#include "database/subsection_decoder.h"
+#include "display/cp866.h"
+#include "display/drawing.h"
+#include "screens/help_screens.h"
+#include "screens/message_boxes.h"
+#include "screens/output_file.h"
+#include "screens/user_screen.h"
+#include "search/link_search.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+constexpr auto kKeyHint = Cp866(u8" F1 - помощь ══ F10 - выход ");
+static_assert(kKeyHint.length == 28);
+
+enum Stage { kDecode, kShow, kRedrawFrame };
+
+// The actions other parts supply, by command code, with the stage that follows each.
+using Action = void (*)(ProgramState&);
+
+struct ActionEntry {
+  Action action;
+  Stage then;
+};
+
+void ShowHelp(ProgramState&) {
+  ShowHelpScreens();
+}
+
+void SaveToFile(ProgramState& state) {
+  WriteSubsectionToFile(state.output_file_open, state.output_file_name, state.centring_blanks,
+                        state.text.title, state.text.lines, state.text.count);
+}
+
+void ShowUser(ProgramState& state) {
+  ShowUserScreen(state.key_wait_timeout, state.last_key);
+}
+
+void Search(ProgramState& state) {
+  SearchLinks(state.text.lines, state.text.count, state.links.entries, state.links.count,
+              state.top_line, state.selected_link, state.command);
+}
+
+void RunShell(ProgramState&) {
+  RunDosShell();
+}
+
+constexpr int kLastCommand = 12;
+constexpr ActionEntry kActions[kLastCommand + 1] = {
+    {nullptr, kShow},          // 0: not a function key
+    {ShowHelp, kRedrawFrame},  // F1
+    {SaveToFile, kShow},       // F2
+    {ShowHelp, kRedrawFrame},  // F3
+    {ShowHelp, kRedrawFrame},  // F4
+    {nullptr, kShow},          // F5: the loop's own
+    {ShowUser, kRedrawFrame},  // F6
+    {Search, kShow},           // F7
+    {nullptr, kShow},          // F8: nothing
+    {RunShell, kRedrawFrame},  // F9
+    {nullptr, kShow},          // F10: the loop's own
+    {Search, kShow},           // Shift/F7
+    {Search, kShow},           // Ctrl/F7
+};
+
+void SetStreamFrom(ProgramState& state, std::int16_t subsection) {
+  state.stream_record = state.directory.entries[subsection].record;
+  state.stream_position = state.directory.entries[subsection].position;
+}
+
+void DrawMainFrame(const ProgramState& state) {
+  const ScreenWindow& w = state.window;
+  DrawFrame(w.top, w.left, w.bottom, w.right, state.frame_attribute);
+  WriteText(w.top, w.left + 3, w.top, w.left + 3 + state.title_length, state.title_field,
+            state.frame_title_attribute, false);
+  WriteText(w.bottom, w.left + 46, w.bottom, w.left + 73, kKeyHint.bytes, state.frame_attribute,
+            false);
+}
+
+// Whether following a reference to target can show anything.
+bool HasText(const ProgramState& state, int target) {
+  return target >= 1 && target <= kMaxSubsections && state.directory.entries[target].record != 0;
+}
+
+// ENTER on link number command: the stage that follows.
+Stage FollowReference(ProgramState& state) {
+  if (state.links.count <= 0 || state.command > state.links.count) return kShow;
+  state.previous_subsection = state.current_subsection;
+  std::int16_t target = state.links.entries[state.command].target;
+  if (!HasText(state, target)) {
+    ShowNoInformationBox();
+    return kShow;
+  }
+  SetStreamFrom(state, target);
+  state.current_subsection = target;
+  state.selected_link = state.command;
+  PushHistory(state.previous_subsection, state.top_line, state.selected_link);
+  state.top_line = 1;
+  state.selected_link = 1;
+  return kDecode;
+}
+
+Stage GoBack(ProgramState& state) {
+  PopHistory(state.current_subsection, state.top_line, state.selected_link, state.status);
+  if (state.status < 0) LeaveProgram();
+  SetStreamFrom(state, state.current_subsection);
+  return kDecode;
+}
+
+Stage GoToMainMenu(ProgramState& state) {
+  PushHistory(state.current_subsection, state.top_line, state.selected_link);
+  SetStreamFrom(state, 1);
+  state.top_line = 1;
+  state.selected_link = 1;
+  state.current_subsection = 1;
+  return kDecode;
+}
+
+Stage Dispatch(ProgramState& state) {
+  if (state.command == 0) return GoBack(state);
+  if (state.command > 0) return FollowReference(state);
+  state.command = static_cast<std::int16_t>(-state.command);
+  if (state.command == 5) return GoToMainMenu(state);
+  if (state.command == 10) LeaveProgram();
+  if (state.command <= kLastCommand && kActions[state.command].action != nullptr) {
+    kActions[state.command].action(state);
+    return kActions[state.command].then;
+  }
+  return kShow;
+}
+
+}  // namespace
+
+void CommandLoop(ProgramState& state) {
+  ResetHistory();
+  DrawMainFrame(state);
+  Stage stage = kDecode;  // the first subsection is decoded right after the frame
+  for (;;) {
+    switch (stage) {
+      case kDecode:
+        state.links.count = 0;
+        state.text.count = 0;
+        DecodeSubsection(state.stream_record, state.stream_position, state.record_buffer,
+                         state.text, state.links);
+        stage = kShow;
+        break;
+      case kShow: {
+        const ScreenWindow& w = state.window;
+        DrawTitle(w.top + 1, w.left + 1, w.right - 1, state.text.title, state.title_line_attribute);
+        RunViewer(state.text.lines, state.text.count, state.links.entries, state.links.count, w,
+                  state.top_line, state.selected_link, state.text_attribute, state.link_attribute,
+                  state.selected_link_attribute, state.command);
+        stage = Dispatch(state);
+        break;
+      }
+      case kRedrawFrame:
+        DrawMainFrame(state);
+        stage = kShow;
+        break;
+    }
+  }
+}

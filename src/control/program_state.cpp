@@ -1,0 +1,35 @@
+#include "control/program_state.h"
+
+#include <cstring>
+
+#include "display/char_fields.h"
+#include "display/cp866.h"
+
+namespace {
+constexpr auto kOutputFileName = Cp866(u8"vatrek.txt");
+}
+
+void InitialiseProgramState(ProgramState& state) {
+  std::memset(&state, 0, sizeof state);
+  state.window = ScreenWindow{1, 1, 25, 80};
+  state.frame_attribute = 0x17;
+  state.title_line_attribute = 0x79;
+  state.text_attribute = 0x17;
+  state.link_attribute = 0x1E;
+  state.selected_link_attribute = 0x70;
+  state.frame_title_attribute = 0x2F;
+  state.current_subsection = 1;
+  state.top_line = 1;
+  state.selected_link = 1;
+  state.command = 1;
+  FillChars(kBlank, state.title_field, kTitleFieldWidth);
+  FillChars(kBlank, state.path.text, kPathCapacity);
+  state.status = 0;
+  FillChars(kBlank, state.output_file_name, kOutputNameWidth);
+  CopyChars(kOutputFileName.bytes, state.output_file_name,
+            static_cast<std::int16_t>(kOutputFileName.length));
+  state.output_file_open = 0;
+  FillChars(kBlank, state.centring_blanks, kCentringBlanksWidth);
+  state.key_wait_timeout = 32000;
+  state.last_key = KeyRecord{0, 0};
+}
