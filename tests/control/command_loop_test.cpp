@@ -1,0 +1,169 @@
+// The reader as a whole on the in-memory platform: a database and a key script in, the state
+// and the screen out.
+#include "control/command_loop.h"
+
+#include <gtest/gtest.h>
+
+#include "support/memory_platform.h"
+#include "support/scenario.h"
+
+namespace {
+
+ProgramState state;
+
+// Subsection 1 is a menu: references to a short text (2), a text of 45 lines (3), a
+// subsection without text (4), target 0, a target above N, and a target outside the directory.
+WriterDatabase MenuDatabase() {
+  WriterDatabase db;
+  db.title = ToCp866("Тестовый справочник");
+  db.count = 5;
+  WriterSubsection menu;
+  menu.number = 1;
+  menu.title = ToCp866("Главное меню");
+  menu.lines.push_back(TextLineWith("Разделы:"));
+  menu.lines.push_back(TextLineWith("  Клавиши чтения", {{2, "Клавиши"}}));
+  menu.lines.push_back(TextLineWith("  Длинный текст", {{3, "Длинный"}}));
+  menu.lines.push_back(TextLineWith("  Пусто   Ноль   Выше   Вне",
+                                    {{4, "Пусто"}, {0, "Ноль"}, {6, "Выше"}, {5000, "Вне"}}));
+  db.subsections.push_back(menu);
+  db.subsections.push_back(NumberedSubsection(2, "Клавиши", 5, {{2, 3, "дальше"}}));
+  db.subsections.push_back(NumberedSubsection(
+      3, "Длинный текст", 45, {{5, 2, "первая"}, {30, 2, "вторая"}, {40, 1, "меню"}}));
+  db.subsections.push_back(NumberedSubsection(5, "Пятый", 2));
+  return db;
+}
+
+std::string Compare(const std::string& name, const Byte* cells = memory.cells) {
+  return CompareScreen(OVRIN_SCENARIO_DIR, name, cells);
+}
+
+// Runs the reader afresh on the menu database with a key script; each run starts at start-up.
+int RunScript(const std::vector<std::uint16_t>& keys) {
+  ResetReader();
+  InstallDatabase(MenuDatabase());
+  for (std::uint16_t k : keys)
+    PressKey(k);
+  return RunReader(state);
+}
+
+std::vector<std::uint16_t> operator+(std::vector<std::uint16_t> a, std::uint16_t k) {
+  a.push_back(k);
+  return a;
+}
+
+// Into the long text, page down, select its last reference (line 40), follow it to the menu.
+const std::vector<std::uint16_t> kIntoLongTextAndOut = {key::kDown, key::kEnter, key::kPgDn,
+                                                        key::kEnd, key::kEnter};
+
+TEST(CommandLoop, FirstScreen) {
+  EXPECT_EQ(RunScript({}), -1);
+  EXPECT_EQ(Compare("first_screen"), "");
+}
+
+TEST(CommandLoop, EscOnTheFirstSubsectionEnds) {
+  EXPECT_EQ(RunScript({key::kEsc}), 7);
+  EXPECT_EQ(memory.console_output, "Return code 007\r\n");
+}
+
+TEST(CommandLoop, EscShowsTheEarlierSubsectionAsItWasLeft) {
+  EXPECT_EQ(RunScript(kIntoLongTextAndOut), -1);
+  EXPECT_EQ(state.current_subsection, 1);
+  EXPECT_EQ(RunScript(kIntoLongTextAndOut + key::kEsc), -1);
+  EXPECT_EQ(state.current_subsection, 3);
+  EXPECT_EQ(state.top_line, 24);      // 45 lines: the last page starts at line 24
+  EXPECT_EQ(state.selected_link, 3);  // the reference on line 40
+  EXPECT_EQ(Compare("back_to_long_text"), "");
+  EXPECT_EQ(RunScript(kIntoLongTextAndOut + key::kEsc + key::kEsc), -1);
+  EXPECT_EQ(state.current_subsection, 1);
+  EXPECT_EQ(state.top_line, 1);
+  EXPECT_EQ(state.selected_link, 2);  // the reference to the long text
+  EXPECT_EQ(RunScript(kIntoLongTextAndOut + key::kEsc + key::kEsc + key::kEsc), 7);
+}
+
+struct NoInformationCase {
+  int rights;  // Right presses from link 1 to reach the reference
+  const char* what;
+};
+
+TEST(CommandLoop, ReferencesWithoutInformationShowTheBox) {
+  const NoInformationCase cases[] = {
+      {2, "a subsection without text"},
+      {3, "target 0"},
+      {4, "a target above N"},
+      {5, "a target outside the directory"},
+  };
+  for (const NoInformationCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint16_t> keys(c.rights, key::kRight);
+    keys.push_back(key::kEnter);
+    keys.push_back(key::kEsc);  // consumed by the box
+    EXPECT_EQ(RunScript(keys), -1);
+    EXPECT_EQ(memory.tones, 1);
+    EXPECT_EQ(state.current_subsection, 1);
+    EXPECT_EQ(state.selected_link, c.rights + 1);
+    if (c.rights == 2) EXPECT_EQ(Compare("no_information_box", memory.cells_at_last_tone), "");
+    EXPECT_EQ(RunScript(keys + key::kEsc), 7);  // nothing was pushed: ESC ends
+  }
+}
+
+TEST(CommandLoop, F5TwiceOnTheMenuPushesTwice) {
+  const std::vector<std::uint16_t> keys = {key::F(5), key::F(5), key::kEsc, key::kEsc};
+  EXPECT_EQ(RunScript(keys), -1);
+  EXPECT_EQ(state.current_subsection, 1);
+  EXPECT_EQ(RunScript(keys + key::kEsc), 7);
+}
+
+TEST(CommandLoop, F8ChangesNothing) {
+  const std::vector<std::uint16_t> keys = {key::kDown, key::kEnter, key::kPgDn, key::kDown};
+  EXPECT_EQ(RunScript(keys), -1);
+  std::string before = ScreenDump(memory.cells);
+  std::int16_t top = state.top_line, selected = state.selected_link;
+  EXPECT_EQ(RunScript(keys + key::F(8)), -1);
+  EXPECT_EQ(ScreenDump(memory.cells), before);
+  EXPECT_EQ(state.top_line, top);
+  EXPECT_EQ(state.selected_link, selected);
+}
+
+TEST(CommandLoop, TheHelpPagesGoAndTheFrameComesBack) {
+  for (std::uint16_t help : {key::F(1), key::F(3), key::F(4)}) {
+    EXPECT_EQ(RunScript({help}), -1);
+    EXPECT_EQ(CellChar(3, 9), 0xBA) << "the help page's frame is up";
+    EXPECT_EQ(RunScript({}), -1);
+    std::string before = ScreenDump(memory.cells);
+    EXPECT_EQ(RunScript({help, key::kEsc}), -1);
+    EXPECT_EQ(ScreenDump(memory.cells), before);
+  }
+}
+
+TEST(CommandLoop, ANotFoundSearchShowsTheBox) {
+  EXPECT_EQ(RunScript({key::F(7), key::Char('z'), key::kEnter, key::kEsc}), -1);
+  EXPECT_EQ(memory.tones, 1);
+  EXPECT_EQ(Compare("not_found_box", memory.cells_at_last_tone), "");
+  EXPECT_EQ(state.current_subsection, 1);  // the ESC went to the box
+}
+
+// A chain 1 -> 2 -> ... -> 70: 65 references followed fill the history past its size.
+TEST(CommandLoopHistory, SixtyFivePushesThenPops) {
+  WriterDatabase db;
+  db.title = "Chain";
+  for (int k = 1; k <= 70; ++k)
+    db.subsections.push_back(NumberedSubsection(k, "Звено", 1, {{1, k + 1, "next"}}));
+  auto run = [&](int escapes) {
+    ResetReader();
+    InstallDatabase(db);
+    for (int k = 0; k < 65; ++k)
+      PressKey(key::kEnter);
+    for (int k = 0; k < escapes; ++k)
+      PressKey(key::kEsc);
+    return RunReader(state);
+  };
+  EXPECT_EQ(run(0), -1);
+  EXPECT_EQ(state.current_subsection, 66);
+  EXPECT_EQ(run(32), -1);
+  EXPECT_EQ(state.current_subsection, 34);  // back through 65 .. 34
+  EXPECT_EQ(run(33), -1);
+  EXPECT_EQ(state.current_subsection, 1);  // 2 .. 33 were forgotten
+  EXPECT_EQ(run(34), 7);
+}
+
+}  // namespace

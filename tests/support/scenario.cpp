@@ -1,0 +1,163 @@
+#include "support/scenario.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "control/command_loop.h"
+#include "control/startup.h"
+#include "display/cp866.h"
+#include "search/link_search.h"
+#include "search/pattern_entry.h"
+#include "support/memory_platform.h"
+
+void ResetReader() {
+  ResetMemoryPlatform();
+  ResetPatternHistory();
+  ResetSearchPattern();
+}
+
+std::string InstallDatabase(const WriterDatabase& database) {
+  char pattern[] = "/tmp/ovrin-scenario-XXXXXX";
+  std::string directory = mkdtemp(pattern);
+  WriteDatabaseFile(database, directory + "/zor.#h#");
+  memory.program_path = directory + "/ovrin";
+  return directory;
+}
+
+int RunReader(ProgramState& state) {
+  try {
+    StartUp(state);
+    CommandLoop(state);
+  } catch (const ProgramExit& exit) {
+    return exit.status;
+  } catch (const KeysExhausted&) {
+    return -1;
+  }
+}
+
+static void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string ScreenDump(const Byte* cells) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::ostringstream out;
+  char label[8];
+  out << "characters\n";
+  for (int r = 0; r < kScreenRows; ++r) {
+    std::string row;
+    for (int c = 0; c < kScreenColumns; ++c) AppendUtf8(row, kCp866ToUnicode[cells[160 * r + 2 * c]]);
+    std::snprintf(label, sizeof label, "%2d |", r + 1);
+    out << label << row << "|\n";
+  }
+  out << "attributes (attribute x cells)\n";
+  for (int r = 0; r < kScreenRows; ++r) {
+    std::snprintf(label, sizeof label, "%2d", r + 1);
+    out << label;
+    int c = 0;
+    while (c < kScreenColumns) {
+      Byte a = cells[160 * r + 2 * c + 1];
+      int n = 1;
+      while (c + n < kScreenColumns && cells[160 * r + 2 * (c + n) + 1] == a) ++n;
+      out << ' ' << kHex[a >> 4] << kHex[a & 15] << 'x' << n;
+      c += n;
+    }
+    out << '\n';
+  }
+  return out.str();
+}
+
+static std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string CompareScreen(const std::string& directory, const std::string& name,
+                          const Byte* cells) {
+  std::string actual = ScreenDump(cells);
+  std::string path = directory + "/" + name + ".screen";
+  const char* regenerate = std::getenv("OVRIN_REGENERATE_SCENARIOS");
+  if (regenerate != nullptr && *regenerate != '\0') {
+    std::ofstream(path, std::ios::binary) << actual;
+    return "";
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return "no expected screen " + path + " (run with OVRIN_REGENERATE_SCENARIOS=1)";
+  std::stringstream expected;
+  expected << file.rdbuf();
+  if (expected.str() == actual) return "";
+  std::vector<std::string> want = Lines(expected.str());
+  std::vector<std::string> got = Lines(actual);
+  std::string message = "screen differs from " + path + ":\n";
+  for (std::size_t i = 0; i < want.size() || i < got.size(); ++i) {
+    std::string w = i < want.size() ? want[i] : "";
+    std::string g = i < got.size() ? got[i] : "";
+    if (w != g) message += "expected " + w + "\n  actual " + g + "\n";
+  }
+  return message;
+}
+
+std::string ToCp866(const std::string& utf8) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    unsigned char b = static_cast<unsigned char>(utf8[i]);
+    char32_t c = b;
+    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    if (extra > 0) c = b & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += 1 + extra;
+    int code = UnicodeToCp866(c);
+    out += static_cast<char>(code < 0 ? '?' : code);
+  }
+  return out;
+}
+
+WriterLine TextLineWith(const std::string& utf8, const std::vector<RefText>& references) {
+  WriterLine line;
+  line.text = ToCp866(utf8);
+  std::size_t from = 0;
+  for (const RefText& r : references) {
+    std::string text = ToCp866(r.text);
+    std::size_t at = line.text.find(text, from);
+    if (at == std::string::npos) throw std::runtime_error("reference text not in line: " + r.text);
+    line.links.push_back(WriterLink{r.target, static_cast<int>(text.size()), static_cast<int>(at) + 1});
+    from = at + text.size();
+  }
+  return line;
+}
+
+WriterSubsection NumberedSubsection(int number, const std::string& title, int count,
+                                    const std::vector<LineRef>& references) {
+  WriterSubsection s;
+  s.number = number;
+  s.title = ToCp866(title);
+  for (int k = 1; k <= count; ++k) {
+    std::string text = "Строка " + std::to_string(k);
+    std::vector<RefText> refs;
+    for (const LineRef& r : references) {
+      if (r.line == k) {
+        text += "  " + r.text;
+        refs.push_back(RefText{r.target, r.text});
+      }
+    }
+    s.lines.push_back(TextLineWith(text, refs));
+  }
+  return s;
+}
