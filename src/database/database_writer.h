@@ -31,10 +31,20 @@ struct WriterSubsection {
   long start = -1;  // file offset of the stream's first byte; -1: the next free byte
 };
 
+// A directory entry written as given, over the one the layout made (a position of 2048, a
+// record past the end of the file, ...).
+struct WriterEntry {
+  int number = 0;  // 1 to the number of entries written
+  int record = 0;
+  int position = 0;
+};
+
 struct WriterDatabase {
   std::string title;  // up to 32 characters, blank padded
-  int count = -1;     // N; -1: the highest subsection number
+  int count = -1;     // N; -1: the highest subsection number. The directory holds at least
+                      // N entries and at least one for each subsection.
   std::vector<WriterSubsection> subsections;  // numbers without one have no text (record 0)
+  std::vector<WriterEntry> entries;
 };
 
 // A subsection or database the format cannot hold (a byte that would read as a code, a stream

@@ -1,0 +1,229 @@
+#include "database/database_writer.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+constexpr unsigned char kFirstBlankRun = 0xF0;  // 12 blanks; FAh is 2
+constexpr unsigned char kLinkMark = 0xFB;
+constexpr unsigned char kLineEnd = 0xFC;
+constexpr unsigned char kBlockMark = 0xFD;
+constexpr unsigned char kCentreMark = 0xFE;
+constexpr unsigned char kStreamEnd = 0xFF;
+constexpr long kHeaderSize = 94;
+constexpr long kTitleOffset = 32;
+constexpr long kCountOffset = 66;
+
+[[noreturn]] void Refuse(const WriterSubsection& subsection, const std::string& what) {
+  throw WriterError("subsection " + std::to_string(subsection.number) + ": " + what);
+}
+
+void AppendWord(std::string& out, int value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void PutWord(std::string& file, long offset, int value) {
+  file[offset] = static_cast<char>(value & 0xFF);
+  file[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+// A run of blanks as the shortest codes: 12 at a time, a single blank as itself.
+void AppendBlanks(std::string& out, int count) {
+  while (count > 0) {
+    int run = std::min(count, 12);
+    if (run == 1) {
+      out += ' ';
+    } else {
+      out += static_cast<char>(252 - run);
+    }
+    count -= run;
+  }
+}
+
+void AppendLink(std::string& out, const WriterSubsection& subsection, const WriterLink& link) {
+  if (link.target < -32768 || link.target > 65535) Refuse(subsection, "reference target too large");
+  if (link.length < -128 || link.length > 255) Refuse(subsection, "reference length too large");
+  out += static_cast<char>(kLinkMark);
+  AppendWord(out, link.target);
+  out += static_cast<char>(link.length & 0xFF);
+}
+
+void AppendLine(std::string& out, const WriterSubsection& subsection, const WriterLine& line) {
+  const std::string& text = line.text;
+  const int width = static_cast<int>(text.size());
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if ((byte >= kFirstBlankRun && byte <= kLineEnd) || byte == kStreamEnd) {
+      Refuse(subsection, "line byte " + std::to_string(byte) + " would read as a code");
+    }
+  }
+  if (width > 0) {
+    auto first = static_cast<unsigned char>(text[0]);
+    if (first == kBlockMark || first == kCentreMark) {
+      Refuse(subsection, "a line cannot begin with byte " + std::to_string(first));
+    }
+  }
+  std::vector<WriterLink> links = line.links;
+  for (const WriterLink& link : links) {
+    if (link.column < 1 || link.column > width + 1)
+      Refuse(subsection, "reference outside its line");
+  }
+  std::stable_sort(links.begin(), links.end(),
+                   [](const WriterLink& a, const WriterLink& b) { return a.column < b.column; });
+
+  if (line.block) out += static_cast<char>(kBlockMark);
+  if (line.centred) out += static_cast<char>(kCentreMark);
+  std::size_t next_link = 0;
+  int blanks = 0;  // blanks not yet written, ending before column
+  for (int column = 1; column <= width + 1; ++column) {
+    bool link_here = next_link < links.size() && links[next_link].column == column;
+    if (column > width && !link_here) break;  // trailing blanks need no codes: lines are padded
+    bool blank = column <= width && text[column - 1] == ' ';
+    if (blank && !link_here) {
+      ++blanks;
+      continue;
+    }
+    AppendBlanks(out, blanks);
+    blanks = 0;
+    while (next_link < links.size() && links[next_link].column == column) {
+      AppendLink(out, subsection, links[next_link]);
+      ++next_link;
+    }
+    if (column > width) break;
+    if (blank) {
+      blanks = 1;  // a reference may start a run of blanks
+    } else {
+      out += text[column - 1];
+    }
+  }
+  out += static_cast<char>(kLineEnd);
+}
+
+struct Placement {
+  long start;
+  long end;  // one past the last byte
+  int number;
+};
+
+}  // namespace
+
+std::string EncodeStream(const WriterSubsection& subsection) {
+  if (!subsection.raw.empty()) return subsection.raw;
+  std::string out;
+  for (char c : subsection.title) {
+    if (static_cast<unsigned char>(c) == kLineEnd)
+      Refuse(subsection, "title byte FCh ends the title");
+  }
+  out += subsection.title;
+  out += static_cast<char>(kLineEnd);
+  for (const WriterLine& line : subsection.lines)
+    AppendLine(out, subsection, line);
+  out += static_cast<char>(kStreamEnd);
+  return out;
+}
+
+std::string BuildDatabase(const WriterDatabase& database) {
+  if (database.subsections.size() > static_cast<std::size_t>(kMaxSubsections)) {
+    throw WriterError("more than 4096 subsections");
+  }
+  if (database.title.size() > static_cast<std::size_t>(kTitleWidth)) {
+    throw WriterError("database title longer than 32 characters");
+  }
+  int highest = 0;
+  std::vector<bool> seen(kMaxSubsections + 1, false);
+  for (const WriterSubsection& s : database.subsections) {
+    if (s.number < 1 || s.number > kMaxSubsections) Refuse(s, "number outside 1 to 4096");
+    if (seen[s.number]) Refuse(s, "number given twice");
+    seen[s.number] = true;
+    highest = std::max(highest, s.number);
+  }
+  int count = database.count == -1 ? highest : database.count;
+  if (count < -32768 || count > 32767) throw WriterError("subsection count too large");
+  const int entries = std::max(count, highest);
+  const long directory_end = kHeaderSize + 4L * entries;
+
+  std::vector<std::string> streams;
+  streams.reserve(database.subsections.size());
+  for (const WriterSubsection& s : database.subsections)
+    streams.push_back(EncodeStream(s));
+
+  std::vector<Placement> fixed;
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    const WriterSubsection& s = database.subsections[i];
+    if (s.start == -1) continue;
+    if (s.start < 0) Refuse(s, "negative stream offset");
+    if (s.start < directory_end) Refuse(s, "the directory would overrun this stream");
+    fixed.push_back({s.start, s.start + static_cast<long>(streams[i].size()), s.number});
+  }
+  std::vector<Placement> placed;
+  long cursor = directory_end;
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    const WriterSubsection& s = database.subsections[i];
+    long size = static_cast<long>(streams[i].size());
+    long start = s.start;
+    if (start == -1) {
+      start = cursor;
+      // The next free byte: past every placed stream it would run into.
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (const Placement& p : fixed) {
+          if (start < p.end && p.start < start + size) {
+            start = p.end;
+            moved = true;
+          }
+        }
+      }
+    }
+    placed.push_back({start, start + size, s.number});
+    cursor = start + size;
+  }
+  std::vector<Placement> sorted = placed;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Placement& a, const Placement& b) { return a.start < b.start; });
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    if (sorted[i].start < sorted[i - 1].end) {
+      throw WriterError("streams of subsections " + std::to_string(sorted[i - 1].number) + " and " +
+                        std::to_string(sorted[i].number) + " overlap");
+    }
+  }
+
+  long end = directory_end;
+  for (const Placement& p : placed)
+    end = std::max(end, p.end);
+  long records = (end + kRecordSize - 1) / kRecordSize;
+  if (records < 1) records = 1;
+  if (records > 32767) throw WriterError("database larger than 32767 records");
+  std::string file(records * kRecordSize, '\0');
+
+  std::string title = database.title;
+  title.resize(kTitleWidth, ' ');
+  file.replace(kTitleOffset, kTitleWidth, title);
+  PutWord(file, kCountOffset, count);
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const Placement& p = placed[i];
+    long entry = kHeaderSize + 4L * (p.number - 1);
+    PutWord(file, entry, static_cast<int>(p.start / kRecordSize + 1));
+    PutWord(file, entry + 2, static_cast<int>(p.start % kRecordSize));
+    file.replace(p.start, streams[i].size(), streams[i]);
+  }
+  for (const WriterEntry& e : database.entries) {
+    if (e.number < 1 || e.number > entries) {
+      throw WriterError("directory entry " + std::to_string(e.number) + " outside the directory");
+    }
+    long entry = kHeaderSize + 4L * (e.number - 1);
+    PutWord(file, entry, e.record);
+    PutWord(file, entry + 2, e.position);
+  }
+  return file;
+}
+
+void WriteDatabaseFile(const WriterDatabase& database, const std::string& path) {
+  std::string file = BuildDatabase(database);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw WriterError("cannot create " + path);
+  out.write(file.data(), static_cast<std::streamsize>(file.size()));
+  out.close();
+  if (!out) throw WriterError("cannot write " + path);
+}
