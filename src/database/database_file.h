@@ -23,9 +23,13 @@ void LocateProgramDirectory(ProgramPath& path);
 void OpenDatabase(ProgramPath& path, std::int16_t& status);
 
 // Reads the header and the directory: the 32 title characters, N, and entries 1 to N (up to
-// 4096; later entries stay empty). A negative N counts as 0.
+// 4096; later entries stay empty). A negative N counts as 0. No record counts as held by the
+// decoder afterwards.
 void ReadDirectory(RecordBuffer& buffer, Byte title[kTitleWidth], SubsectionDirectory& directory);
 
 // Reads record number record (1-based) of the open database into buffer. Any failure (no such
 // record, a short read) ends the program with the I/O error report.
 void ReadRecord(std::int16_t record, RecordBuffer& buffer);
+
+// Ends the program with the I/O error report for a read of the open database.
+[[noreturn]] void FailDatabaseRead(const char* reason);

@@ -1,0 +1,112 @@
+#include "database/database_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "database/subsection_decoder.h"
+#include "display/platform.h"
+
+namespace {
+
+constexpr char kDatabaseName[] = "zor.#h#";  // with its terminating zero
+constexpr int kNameRoom = sizeof kDatabaseName;
+constexpr int kHeaderTitle = 32;
+constexpr int kHeaderCount = 66;
+constexpr int kFirstEntry = 94;
+
+int database = -1;                  // the open database's descriptor
+char database_name[kPathCapacity];  // its name, for the error report
+
+// The bytes of the directory, record after record, from a file offset on.
+struct DirectoryReader {
+  std::int16_t record;  // held in the buffer
+  int position;         // last byte used, 1 to 2048
+};
+
+Byte NextByte(DirectoryReader& reader, RecordBuffer& buffer) {
+  if (++reader.position > kRecordSize) {
+    reader.position = 1;
+    ++reader.record;
+    ReadRecord(reader.record, buffer);
+  }
+  return buffer.bytes[reader.position - 1];
+}
+
+std::int16_t NextWord(DirectoryReader& reader, RecordBuffer& buffer) {
+  Byte low = NextByte(reader, buffer);
+  Byte high = NextByte(reader, buffer);
+  return static_cast<std::int16_t>(high << 8 | low);
+}
+
+}  // namespace
+
+void LocateProgramDirectory(ProgramPath& path) {
+  // Room stays behind the longest directory for the database name.
+  int length = ProgramFilePath(reinterpret_cast<char*>(path.text), kPathCapacity - kNameRoom);
+  if (length < 0) {
+    path.length = -1;
+    return;
+  }
+  const Byte* begin = path.text;
+  const Byte* slash = std::find(std::make_reverse_iterator(begin + length),
+                                std::make_reverse_iterator(begin), Byte{'/'})
+                          .base();
+  path.length = static_cast<std::int16_t>(slash - begin);
+}
+
+void OpenDatabase(ProgramPath& path, std::int16_t& status) {
+  ForgetHeldRecord();
+  if (database >= 0) {
+    close(database);
+    database = -1;
+  }
+  if (path.length < 0 || path.length > kPathCapacity - kNameRoom) {
+    status = -1;
+    return;
+  }
+  std::memcpy(path.text + path.length, kDatabaseName, kNameRoom);
+  std::memcpy(database_name, path.text, path.length + kNameRoom);
+  database = open(database_name, O_RDONLY | O_CLOEXEC);
+  if (database < 0) status = -1;
+}
+
+void ReadDirectory(RecordBuffer& buffer, Byte title[kTitleWidth], SubsectionDirectory& directory) {
+  ForgetHeldRecord();  // the buffer is about to hold other records
+  ReadRecord(1, buffer);
+  std::memcpy(title, buffer.bytes + kHeaderTitle, kTitleWidth);
+  auto count =
+      static_cast<std::int16_t>(buffer.bytes[kHeaderCount + 1] << 8 | buffer.bytes[kHeaderCount]);
+  if (count < 0) count = 0;
+  directory.count = count;
+  std::memset(directory.entries, 0, sizeof directory.entries);
+  DirectoryReader reader{1, kFirstEntry};
+  const int entries = std::min<int>(count, kMaxSubsections);
+  for (int k = 1; k <= entries; ++k) {
+    directory.entries[k].record = NextWord(reader, buffer);
+    directory.entries[k].position = NextWord(reader, buffer);
+  }
+}
+
+void ReadRecord(std::int16_t record, RecordBuffer& buffer) {
+  if (record < 1) FailDatabaseRead("no such record");
+  const off_t offset = static_cast<off_t>(record - 1) * kRecordSize;
+  int filled = 0;
+  while (filled < kRecordSize) {
+    ssize_t got = pread(database, buffer.bytes + filled, kRecordSize - filled, offset + filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      FailIo("read", database_name, errno, "");
+    }
+    if (got == 0)
+      FailDatabaseRead(filled == 0 ? "record past the end of the file" : "short record");
+    filled += static_cast<int>(got);
+  }
+}
+
+void FailDatabaseRead(const char* reason) {
+  FailIo("read", database_name, 0, reason);
+}
