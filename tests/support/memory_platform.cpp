@@ -17,24 +17,48 @@ void ResetMemoryPlatform() {
   memory.day_start = 10 * 360000;
 }
 
+void UseAdapter(Adapter adapter) {
+  switch (adapter) {
+    case Adapter::kMonochrome:
+      memory.adapter = AdapterInfo{0x30, 0x00};
+      break;
+    case Adapter::kCga:
+      memory.adapter = AdapterInfo{0x20, 0x00};
+      break;
+    case Adapter::kActiveEga:
+      memory.adapter = AdapterInfo{0x20, 0x60};
+      break;
+  }
+}
+
+std::uint32_t TicksAt(std::uint32_t clock) {
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(clock) * 182 / 1000);
+}
+
 void PressKey(std::uint16_t code, std::uint32_t after_hundredths, std::uint16_t shift) {
   std::uint32_t at = memory.clock + after_hundredths;
   if (!memory.keys.empty() && memory.keys.back().at > at) at = memory.keys.back().at;
   memory.keys.push_back(ScriptedKey{code, at, shift});
 }
 
-static bool KeyWaiting() { return !memory.keys.empty() && memory.keys.front().at <= memory.clock; }
+static bool KeyWaiting() {
+  return !memory.keys.empty() && memory.keys.front().at <= memory.clock;
+}
 
 // --- platform.h ---
 
-AdapterInfo QueryAdapter() { return memory.adapter; }
+AdapterInfo QueryAdapter() {
+  return memory.adapter;
+}
 
 Byte* VideoMemory(std::uint16_t segment) {
   memory.last_segment = segment;
   return memory.cells;
 }
 
-void WaitForRetrace() { ++memory.retrace_waits; }
+void WaitForRetrace() {
+  ++memory.retrace_waits;
+}
 
 void SetVideoSignal(Byte mode) {
   if (mode == 0x21) ++memory.signal_off;
@@ -48,17 +72,21 @@ void SetCursorPosition(int row, int column) {
 
 std::uint32_t GetTickCount() {
   ++memory.clock;  // reading the clock in a loop takes time
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(memory.clock) * 182 / 1000);
+  return TicksAt(memory.clock);
 }
 
 void SpeakerOn(std::uint16_t divisor) {
   ++memory.tones;
   memory.tone_divisor = divisor;
   memory.speaker_on = true;
+  memory.tone_started_at = memory.clock;
   std::memcpy(memory.cells_at_last_tone, memory.cells, sizeof memory.cells);
 }
 
-void SpeakerOff() { memory.speaker_on = false; }
+void SpeakerOff() {
+  memory.speaker_on = false;
+  memory.tone_stopped_at = memory.clock;
+}
 
 TimeOfDay GetTimeOfDay() {
   std::uint32_t t = (memory.day_start + memory.clock) % kHundredthsPerDay;
@@ -73,6 +101,7 @@ std::uint16_t BiosReadKey(bool extended) {
   memory.keys.pop_front();
   ++memory.key_reads;
   memory.last_read_extended = extended;
+  memory.shift_flags = k.shift;
   return k.code;
 }
 
@@ -82,9 +111,14 @@ bool BiosKeyReady() {
   return false;
 }
 
-std::uint16_t ReadShiftFlags() { return memory.keys.empty() ? 0 : memory.keys.front().shift; }
+// The keys held while the last key was pressed are still held when it has been read.
+std::uint16_t ReadShiftFlags() {
+  return memory.shift_flags;
+}
 
-Byte ReadMachineModel() { return memory.machine_model; }
+Byte ReadMachineModel() {
+  return memory.machine_model;
+}
 
 int ProgramFilePath(char* buffer, int capacity) {
   int n = static_cast<int>(memory.program_path.size());
@@ -99,7 +133,9 @@ void ConsoleWrite(const Byte* text, int length) {
   memory.console_at_line_start = text[length - 1] == '\n';
 }
 
-bool ConsoleAtLineStart() { return memory.console_at_line_start; }
+bool ConsoleAtLineStart() {
+  return memory.console_at_line_start;
+}
 
 int ConsoleReadLine(Byte* buffer, int capacity) {
   if (memory.console_input.empty()) return -1;
@@ -116,7 +152,9 @@ bool RunInterpreter(const Byte* command, int length) {
   return !memory.interpreter_fails;
 }
 
-void ExitProcess(int status) { throw ProgramExit{status}; }
+void ExitProcess(int status) {
+  throw ProgramExit{status};
+}
 
 void FailIo(const char* operation, const char* file, int error, const char* reason) {
   memory.error_output = std::string("ovrin: ") + operation + " " + file + ": " +
@@ -126,8 +164,12 @@ void FailIo(const char* operation, const char* file, int error, const char* reas
 
 // --- assertions ---
 
-Byte CellChar(int row, int column) { return memory.cells[160 * (row - 1) + 2 * (column - 1)]; }
-Byte CellAttr(int row, int column) { return memory.cells[160 * (row - 1) + 2 * (column - 1) + 1]; }
+Byte CellChar(int row, int column) {
+  return memory.cells[160 * (row - 1) + 2 * (column - 1)];
+}
+Byte CellAttr(int row, int column) {
+  return memory.cells[160 * (row - 1) + 2 * (column - 1) + 1];
+}
 
 static void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -144,7 +186,8 @@ static void AppendUtf8(std::string& out, char32_t c) {
 
 std::string RowText(int row) {
   std::string out;
-  for (int c = 1; c <= kScreenColumns; ++c) AppendUtf8(out, kCp866ToUnicode[CellChar(row, c)]);
+  for (int c = 1; c <= kScreenColumns; ++c)
+    AppendUtf8(out, kCp866ToUnicode[CellChar(row, c)]);
   return out;
 }
 

@@ -19,9 +19,9 @@ struct ProgramExit {
 struct KeysExhausted {};
 
 struct ScriptedKey {
-  std::uint16_t code;     // character code low, scan code high
-  std::uint32_t at;       // clock time (hundredths since Reset) at which it is pressed
-  std::uint16_t shift;    // shift flags reported with it
+  std::uint16_t code;   // character code low, scan code high
+  std::uint32_t at;     // clock time (hundredths since Reset) at which it is pressed
+  std::uint16_t shift;  // shift flags reported with it
 };
 
 enum class Adapter { kMonochrome, kCga, kActiveEga };
@@ -29,37 +29,46 @@ enum class Adapter { kMonochrome, kCga, kActiveEga };
 inline constexpr std::uint32_t kHundredthsPerDay = 8640000;
 
 struct MemoryPlatform {
-  Byte cells[kScreenBytes];          // starts all 0: host cells, the user's own screen
-  std::uint16_t last_segment;        // video segment of the last VideoMemory call
-  AdapterInfo adapter;               // default: an active EGA
-  Byte machine_model;                // default: FFh (not AT-class)
-  std::uint32_t clock;               // hundredths since Reset; never wraps
-  std::uint32_t day_start;           // time of day at clock 0, in hundredths since midnight
+  Byte cells[kScreenBytes];    // starts all 0: host cells, the user's own screen
+  std::uint16_t last_segment;  // video segment of the last VideoMemory call
+  AdapterInfo adapter;         // default: an active EGA
+  Byte machine_model;          // default: FFh (not AT-class)
+  std::uint32_t clock;         // hundredths since Reset; never wraps
+  std::uint32_t day_start;     // time of day at clock 0, in hundredths since midnight
   std::deque<ScriptedKey> keys;
-  int key_reads = 0;                 // BiosReadKey calls that returned a key
+  int key_reads = 0;  // BiosReadKey calls that returned a key
   bool last_read_extended = false;
+  std::uint16_t shift_flags = 0;  // what ReadShiftFlags reports: the shift of the key read last
   long retrace_waits = 0;
-  int signal_off = 0;                // SetVideoSignal(21h) calls
-  int signal_on = 0;                 // SetVideoSignal(29h) calls
-  int tones = 0;                     // SpeakerOn calls
+  int signal_off = 0;  // SetVideoSignal(21h) calls
+  int signal_on = 0;   // SetVideoSignal(29h) calls
+  int tones = 0;       // SpeakerOn calls
   std::uint16_t tone_divisor = 0;
   bool speaker_on = false;
+  std::uint32_t tone_started_at = 0;  // clock at the last SpeakerOn
+  std::uint32_t tone_stopped_at = 0;  // clock at the last SpeakerOff
   Byte cells_at_last_tone[kScreenBytes];
-  int cursor_row = 0;                // 0-based, as last set
+  int cursor_row = 0;  // 0-based, as last set
   int cursor_column = 0;
-  std::string program_path;          // what ProgramFilePath reports; empty = cannot be had
-  std::string console_output;        // bytes of code page 866
+  std::string program_path;    // what ProgramFilePath reports; empty = cannot be had
+  std::string console_output;  // bytes of code page 866
   bool console_at_line_start = true;
   std::deque<std::string> console_input;  // lines; when empty, input is at its end
   std::vector<std::string> interpreter_calls;
   bool interpreter_fails = false;
-  std::string error_output;          // what FailIo wrote
+  std::string error_output;  // what FailIo wrote
 };
 
 extern MemoryPlatform memory;
 
 // A fresh platform: host cells, active EGA, clock 10:00:00.00, no keys.
 void ResetMemoryPlatform();
+
+// Sets the BIOS bytes from which the program decides the display adapter.
+void UseAdapter(Adapter adapter);
+
+// The clock tick count (as GetTickCount reports it) at a clock time.
+std::uint32_t TicksAt(std::uint32_t clock);
 
 // Queues a key pressed after_hundredths from the current clock time (0 = already waiting).
 void PressKey(std::uint16_t code, std::uint32_t after_hundredths = 0, std::uint16_t shift = 0);
@@ -85,8 +94,12 @@ inline constexpr std::uint16_t kCtrlLeft = 0x7300;
 inline constexpr std::uint16_t kCtrlRight = 0x7400;
 inline constexpr std::uint16_t kCtrlEnd = 0x7500;
 inline constexpr std::uint16_t kCtrlHome = 0x7700;
-constexpr std::uint16_t F(int n) { return static_cast<std::uint16_t>((0x3A + n) << 8); }  // F1..F10
-constexpr std::uint16_t Char(Byte c, Byte scan = 0) { return static_cast<std::uint16_t>(scan << 8 | c); }
+constexpr std::uint16_t F(int n) {
+  return static_cast<std::uint16_t>((0x3A + n) << 8);
+}  // F1..F10
+constexpr std::uint16_t Char(Byte c, Byte scan = 0) {
+  return static_cast<std::uint16_t>(scan << 8 | c);
+}
 }  // namespace key
 
 // Cell access for assertions, 1-based.
