@@ -1,7 +1,11 @@
-// ovrin-db: compiles, dumps and checks help databases of the reader.
-#include <cstdio>
+// ovrin-db: compiles, dumps, checks and decompiles help databases of the reader.
+#include <iostream>
 
-int main() {
-  std::fputs("ovrin-db: not yet built\n", stderr);
-  return 2;
+#include "ovrin-db/commands.h"
+
+int main(int argc, char** argv) {
+  Arguments args(argv + 1, argv + argc);
+  int status = RunTool(args, std::cout, std::cerr);
+  std::cout.flush();
+  return status;
 }

@@ -1,0 +1,46 @@
+#include "ovrin-db/diagnostics.h"
+
+#include <algorithm>
+#include <tuple>
+
+void ReportAt(DiagnosticList& list, const SourcePlace& place, const std::string& message,
+              Severity severity) {
+  list.push_back({place, severity, message, 0});
+}
+
+void SortByPlace(DiagnosticList& list) {
+  std::stable_sort(list.begin(), list.end(), [](const Diagnostic& a, const Diagnostic& b) {
+    return std::tie(a.place.order, a.place.line, a.place.column) <
+           std::tie(b.place.order, b.place.line, b.place.column);
+  });
+}
+
+std::string FormatDiagnostic(const Diagnostic& diagnostic) {
+  const SourcePlace& place = diagnostic.place;
+  std::string out = place.file;
+  if (place.line > 0) {
+    out += ":" + std::to_string(place.line);
+    if (place.column > 0) out += ":" + std::to_string(place.column);
+  }
+  out += ": ";
+  if (diagnostic.subsection > 0)
+    out += "subsection " + std::to_string(diagnostic.subsection) + ": ";
+  out += diagnostic.severity == Severity::kError ? "error: " : "warning: ";
+  out += diagnostic.message;
+  return out;
+}
+
+void PrintDiagnostics(const DiagnosticList& list, std::ostream& out) {
+  for (const Diagnostic& diagnostic : list)
+    out << FormatDiagnostic(diagnostic) << '\n';
+}
+
+bool HasErrors(const DiagnosticList& list) {
+  return std::any_of(list.begin(), list.end(),
+                     [](const Diagnostic& d) { return d.severity == Severity::kError; });
+}
+
+bool HasWarnings(const DiagnosticList& list) {
+  return std::any_of(list.begin(), list.end(),
+                     [](const Diagnostic& d) { return d.severity == Severity::kWarning; });
+}

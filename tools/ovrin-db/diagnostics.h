@@ -1,0 +1,47 @@
+// Compiler-style problem reports of ovrin-db: "file:line:col: error: message" for sources,
+// "file: subsection N: warning: message" for databases.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// A place in a source file; line and column are 1-based, column in characters. order is the
+// file's position on the command line, so reports can be sorted by file.
+struct SourcePlace {
+  std::string file;
+  int order = 0;
+  int line = 0;
+  int column = 0;
+};
+
+enum class Severity { kWarning, kError };
+
+struct Diagnostic {
+  SourcePlace place;
+  Severity severity = Severity::kError;
+  std::string message;
+  int subsection = 0;  // for a database: the subsection concerned, 0 = the file as a whole
+};
+
+using DiagnosticList = std::vector<Diagnostic>;
+
+// Adds an error or a warning at a source place.
+void ReportAt(DiagnosticList& list, const SourcePlace& place, const std::string& message,
+              Severity severity = Severity::kError);
+
+// Sorts source reports by file, line and column, keeping the order of reports at one place.
+void SortByPlace(DiagnosticList& list);
+
+// One report as a line: "file:line:col: error: message" (line and column left out when 0),
+// or "file: subsection N: error: message" for a database report.
+std::string FormatDiagnostic(const Diagnostic& diagnostic);
+
+// Writes every report, one a line.
+void PrintDiagnostics(const DiagnosticList& list, std::ostream& out);
+
+// Whether any report is an error.
+bool HasErrors(const DiagnosticList& list);
+
+// Whether any report is a warning.
+bool HasWarnings(const DiagnosticList& list);

@@ -1,0 +1,667 @@
+#include "ovrin-db/source_format.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "display/cp866.h"
+#include "ovrin-db/text_codes.h"
+#include "ovrin-db/tool_files.h"
+
+namespace {
+
+constexpr unsigned char kBlockMarkByte = 0xFD;
+constexpr unsigned char kCentreMarkByte = 0xFE;
+constexpr int kMaxTitleLength = 78;  // a subsection title beyond this is never shown
+constexpr int kMaxTarget = kMaxSubsections;
+
+using Characters = std::vector<DecodedCharacter>;
+
+// What a text may hold: a line's text, a subsection title, the database title.
+enum class TextKind { kLine, kTitle, kHeader };
+
+std::string HexCode(char32_t code) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(code));
+  return buffer;
+}
+
+std::string ShowCharacter(char32_t code) {
+  std::string out = "'";
+  AppendUtf8(out, code);
+  return out + "' (" + HexCode(code) + ")";
+}
+
+// The code page 866 byte for one source character, or -1 after reporting why it cannot be.
+int ConvertCharacter(const DecodedCharacter& c, TextKind kind, const SourcePlace& place,
+                     DiagnosticList& diagnostics) {
+  if (!c.valid) {
+    ReportAt(diagnostics, place, "invalid UTF-8 byte sequence");
+    return -1;
+  }
+  if (c.code == U'\t') {
+    ReportAt(diagnostics, place, "tab character; use blanks");
+    return -1;
+  }
+  int byte = c.code == U'\0' ? -1 : UnicodeToCp866(c.code);
+  if (byte < 0) {
+    ReportAt(diagnostics, place, ShowCharacter(c.code) + " is not in code page 866");
+    return -1;
+  }
+  if (kind == TextKind::kLine && ((byte >= 0xF0 && byte <= 0xFC) || byte == 0xFF)) {
+    ReportAt(diagnostics, place,
+             ShowCharacter(c.code) + " cannot be stored in a help text: its byte reads as a code");
+    return -1;
+  }
+  if (kind == TextKind::kTitle && byte == 0xFC) {
+    ReportAt(diagnostics, place,
+             ShowCharacter(c.code) + " cannot be stored in a title: it ends it");
+    return -1;
+  }
+  return byte;
+}
+
+SourcePlace PlaceAt(const SourcePlace& line_place, int index) {
+  SourcePlace place = line_place;
+  place.column = index + 1;
+  return place;
+}
+
+// Converts characters [from, to) of a line; returns the bytes and, per byte, its source column.
+std::string ConvertPlain(const Characters& chars, std::size_t from, std::size_t to, TextKind kind,
+                         const SourcePlace& line_place, DiagnosticList& diagnostics,
+                         std::vector<int>* columns = nullptr) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) {
+    int byte =
+        ConvertCharacter(chars[i], kind, PlaceAt(line_place, static_cast<int>(i)), diagnostics);
+    out += static_cast<char>(byte < 0 ? '?' : byte);
+    if (columns != nullptr) columns->push_back(static_cast<int>(i) + 1);
+  }
+  return out;
+}
+
+std::string Utf8Of(const Characters& chars, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to && i < chars.size(); ++i)
+    AppendUtf8(out, chars[i].code);
+  return out;
+}
+
+std::string TrimBlanks(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// A subsection number written as digits; -1 if it is not one.
+int ParseNumber(const std::string& digits) {
+  if (digits.empty() || digits.size() > 6) return -1;
+  int value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// Reads the target inside "(...)": a name or #N.
+void ParseTarget(const std::string& target, const SourcePlace& place, SourceLink& link,
+                 DiagnosticList& diagnostics) {
+  if (target.empty()) {
+    ReportAt(diagnostics, place, "reference without a target");
+    return;
+  }
+  if (target[0] == '#') {
+    int number = ParseNumber(target.substr(1));
+    if (number < 0 || number > kMaxTarget) {
+      ReportAt(diagnostics, place, "reference target '" + target + "': a number must be 0 to 4096");
+      return;
+    }
+    link.number = number;
+    return;
+  }
+  if (!IsValidName(target)) {
+    ReportAt(diagnostics, place, "'" + target + "' is not a valid subsection name");
+    return;
+  }
+  link.name = target;
+}
+
+// Parses the text of one line from index from on: characters, [text](target) references,
+// [[ and ]] for the brackets themselves.
+void ParseLineText(const Characters& chars, std::size_t from, const SourcePlace& line_place,
+                   SourceLine& line, std::vector<int>& columns, DiagnosticList& diagnostics) {
+  const std::size_t n = chars.size();
+  auto is = [&](std::size_t i, char32_t c) {
+    return i < n && chars[i].valid && chars[i].code == c;
+  };
+  auto put = [&](std::size_t i) {
+    int byte = ConvertCharacter(chars[i], TextKind::kLine, PlaceAt(line_place, static_cast<int>(i)),
+                                diagnostics);
+    line.text += static_cast<char>(byte < 0 ? '?' : byte);
+    columns.push_back(static_cast<int>(i) + 1);
+  };
+  std::size_t i = from;
+  while (i < n) {
+    if (is(i, U'[') && is(i + 1, U'[')) {
+      put(i);
+      i += 2;
+      continue;
+    }
+    if (is(i, U']')) {
+      if (is(i + 1, U']')) {
+        put(i);
+        i += 2;
+        continue;
+      }
+      ReportAt(diagnostics, PlaceAt(line_place, static_cast<int>(i)),
+               "']' without a reference (write ']]' for a bracket)");
+      ++i;
+      continue;
+    }
+    if (!is(i, U'[')) {
+      put(i);
+      ++i;
+      continue;
+    }
+    SourceLink link;
+    link.place = PlaceAt(line_place, static_cast<int>(i));
+    link.column = static_cast<int>(line.text.size()) + 1;
+    ++i;
+    bool closed = false;
+    while (i < n) {
+      if (is(i, U'[') || is(i, U']')) {
+        if (is(i + 1, chars[i].code)) {
+          put(i);
+          i += 2;
+          continue;
+        }
+        if (is(i, U']')) {
+          closed = true;
+          ++i;
+          break;
+        }
+        ReportAt(diagnostics, PlaceAt(line_place, static_cast<int>(i)),
+                 "'[' inside a reference text (write '[[' for a bracket)");
+        ++i;
+        continue;
+      }
+      put(i);
+      ++i;
+    }
+    link.length = static_cast<int>(line.text.size()) + 1 - link.column;
+    if (!closed) {
+      ReportAt(diagnostics, link.place, "reference text without its closing ']'");
+      return;
+    }
+    if (!is(i, U'(')) {
+      ReportAt(diagnostics, PlaceAt(line_place, static_cast<int>(i)),
+               "expected '(' and a target after the reference text");
+      continue;
+    }
+    std::size_t close = i + 1;
+    while (close < n && !is(close, U')'))
+      ++close;
+    if (close >= n) {
+      ReportAt(diagnostics, PlaceAt(line_place, static_cast<int>(i)),
+               "reference target without its closing ')'");
+      return;
+    }
+    std::size_t name_from = i + 1;
+    while (name_from < close && is(name_from, U' '))
+      ++name_from;
+    link.name_place = PlaceAt(line_place, static_cast<int>(name_from));
+    std::string target = TrimBlanks(Utf8Of(chars, i + 1, close));
+    std::size_t errors = diagnostics.size();
+    ParseTarget(target, link.name_place, link, diagnostics);
+    if (diagnostics.size() == errors) line.links.push_back(link);
+    i = close + 1;
+  }
+}
+
+// Stores a parsed line as the writer will write it: blanks that show nothing trimmed, the
+// limits of a line checked.
+void FinishLine(SourceLine& line, std::vector<int>& columns, DiagnosticList& diagnostics) {
+  auto link_end = [](const SourceLink& link) { return link.column + link.length - 1; };
+  // Blanks that no reference covers and that would not show.
+  int keep_to = 0;
+  int keep_from = static_cast<int>(line.text.size()) + 1;
+  for (const SourceLink& link : line.links) {
+    keep_to = std::max(keep_to, link_end(link));
+    keep_from = std::min(keep_from, link.column);
+  }
+  int last = static_cast<int>(line.text.find_last_not_of(' ')) + 1;  // 0 if all blank
+  int new_size = std::max(last, keep_to);
+  line.text.resize(new_size);
+  columns.resize(new_size);
+  if (line.centred) {
+    int lead = 0;
+    while (lead < new_size && lead + 1 < keep_from && line.text[lead] == ' ')
+      ++lead;
+    line.text.erase(0, lead);
+    columns.erase(columns.begin(), columns.begin() + lead);
+    for (SourceLink& link : line.links)
+      link.column -= lead;
+  }
+  if (!line.text.empty()) {
+    auto first = static_cast<unsigned char>(line.text[0]);
+    if (first == kBlockMarkByte || first == kCentreMarkByte) {
+      if (line.centred) {
+        // A blank ahead keeps the character from reading as a mark; centring ignores it.
+        line.text.insert(line.text.begin(), ' ');
+        columns.insert(columns.begin(), columns.front());
+        for (SourceLink& link : line.links)
+          link.column += 1;
+      } else {
+        SourcePlace place = line.place;
+        place.column = columns.front();
+        ReportAt(diagnostics, place,
+                 std::string("'") + Cp866ByteToUtf8(first) + "' cannot start a line");
+      }
+    }
+  }
+  if (static_cast<int>(line.text.size()) > kLineWidth) {
+    for (const SourceLink& link : line.links) {
+      if (link_end(link) > kLineWidth) {
+        ReportAt(diagnostics, link.place,
+                 "reference text runs to column " + std::to_string(link_end(link)) +
+                     ", past the 78 columns of a line");
+        return;
+      }
+    }
+    SourcePlace place = line.place;
+    place.column = columns[kLineWidth];
+    ReportAt(diagnostics, place,
+             "line is " + std::to_string(line.text.size()) + " columns long, more than 78");
+  }
+}
+
+// The name, number and title of "@section NAME [#N] [: TITLE]" or "@empty [NAME] [#N]".
+void ParseDeclaration(const Characters& chars, std::size_t from, bool has_text,
+                      const SourcePlace& line_place, SourceSubsection& subsection,
+                      DiagnosticList& diagnostics) {
+  const std::size_t n = chars.size();
+  auto is = [&](std::size_t i, char32_t c) { return i < n && chars[i].code == c; };
+  auto skip_blanks = [&](std::size_t& i) {
+    while (is(i, U' '))
+      ++i;
+  };
+  std::size_t i = from;
+  skip_blanks(i);
+  std::size_t name_from = i;
+  while (i < n && !is(i, U' ') && !is(i, U':') && !is(i, U'#'))
+    ++i;
+  subsection.name = Utf8Of(chars, name_from, i);
+  subsection.place = PlaceAt(line_place, static_cast<int>(name_from));
+  if (!subsection.name.empty() && !IsValidName(subsection.name)) {
+    ReportAt(diagnostics, subsection.place,
+             "'" + subsection.name + "' is not a valid subsection name");
+  }
+  skip_blanks(i);
+  if (is(i, U'#')) {
+    std::size_t digits_from = i + 1;
+    std::size_t end = digits_from;
+    while (end < n && !is(end, U' ') && !is(end, U':'))
+      ++end;
+    int number = ParseNumber(Utf8Of(chars, digits_from, end));
+    if (number < 1 || number > kMaxSubsections) {
+      ReportAt(diagnostics, PlaceAt(line_place, static_cast<int>(i)),
+               "subsection number must be 1 to 4096");
+    } else {
+      subsection.pinned = number;
+    }
+    i = end;
+    skip_blanks(i);
+  }
+  if (subsection.name.empty() && (has_text || subsection.pinned == 0)) {
+    ReportAt(diagnostics, subsection.place,
+             has_text ? "@section needs a name" : "@empty needs a name or a number");
+  }
+  if (i >= n) return;
+  if (!is(i, U':') || !has_text) {
+    ReportAt(diagnostics, PlaceAt(line_place, static_cast<int>(i)),
+             has_text ? "unexpected text (write ': ' before the title)"
+                      : "unexpected text after a subsection without text");
+    return;
+  }
+  ++i;
+  if (is(i, U' ')) ++i;
+  std::vector<int> columns;
+  std::string title =
+      ConvertPlain(chars, i, n, TextKind::kTitle, line_place, diagnostics, &columns);
+  std::size_t last = title.find_last_not_of(' ');
+  title.resize(last == std::string::npos ? 0 : last + 1);
+  if (static_cast<int>(title.size()) > kMaxTitleLength) {
+    ReportAt(
+        diagnostics, PlaceAt(line_place, columns[kMaxTitleLength] - 1),
+        "subsection title is " + std::to_string(title.size()) + " characters long, more than 78");
+  }
+  subsection.title = title;
+}
+
+struct FileState {
+  SourceDatabase& database;
+  DiagnosticList& diagnostics;
+  bool in_subsection = false;
+  bool in_block = false;
+  std::vector<SourcePlace> pending_places;  // empty lines not yet known to be inside the text
+};
+
+SourceSubsection& Current(FileState& state) {
+  return state.database.subsections.back();
+}
+
+void AddLine(FileState& state, SourceLine line) {
+  SourceSubsection& subsection = Current(state);
+  for (const SourcePlace& place : state.pending_places) {
+    SourceLine blank;
+    blank.block = state.in_block;
+    blank.place = place;
+    subsection.lines.push_back(blank);
+  }
+  state.pending_places.clear();
+  line.block = state.in_block;
+  subsection.lines.push_back(std::move(line));
+}
+
+void StartSubsection(FileState& state, const Characters& chars, std::size_t from, bool has_text,
+                     const SourcePlace& place) {
+  state.pending_places.clear();
+  SourceSubsection subsection;
+  subsection.has_text = has_text;
+  ParseDeclaration(chars, from, has_text, place, subsection, state.diagnostics);
+  state.database.subsections.push_back(std::move(subsection));
+  state.in_subsection = has_text;
+  state.in_block = false;
+}
+
+bool NeedSubsection(FileState& state, const SourcePlace& place) {
+  if (state.in_subsection) return true;
+  ReportAt(state.diagnostics, place, "text outside a subsection (begin one with @section)");
+  return false;
+}
+
+void ParseSourceLine(FileState& state, const Characters& chars, const SourcePlace& place) {
+  auto is = [&](std::size_t i, char32_t c) { return i < chars.size() && chars[i].code == c; };
+  if (chars.empty()) {
+    if (state.in_subsection) state.pending_places.push_back(place);
+    return;
+  }
+  if (is(0, U'#')) return;  // a comment
+  std::size_t text_from = 0;
+  bool centred = false;
+  if (is(0, U'@')) {
+    std::size_t end = 1;
+    while (end < chars.size() && !is(end, U' '))
+      ++end;
+    std::string word = Utf8Of(chars, 1, end);
+    std::size_t rest = end < chars.size() ? end + 1 : end;
+    if (word == "section" || word == "empty") {
+      StartSubsection(state, chars, rest, word == "section", place);
+      return;
+    }
+    if (word == "database") {
+      if (state.database.has_title) {
+        ReportAt(state.diagnostics, place,
+                 "second database title (the first is at " + state.database.title_place.file + ":" +
+                     std::to_string(state.database.title_place.line) + ")");
+        return;
+      }
+      std::vector<int> columns;
+      std::string title = ConvertPlain(chars, rest, chars.size(), TextKind::kHeader, place,
+                                       state.diagnostics, &columns);
+      std::size_t last = title.find_last_not_of(' ');
+      title.resize(last == std::string::npos ? 0 : last + 1);
+      if (static_cast<int>(title.size()) > kTitleWidth) {
+        ReportAt(
+            state.diagnostics, PlaceAt(place, columns[kTitleWidth] - 1),
+            "database title is " + std::to_string(title.size()) + " characters long, more than 32");
+      }
+      state.database.title = title;
+      state.database.has_title = true;
+      state.database.title_place = place;
+      return;
+    }
+    if (word == "extra") {
+      if (!NeedSubsection(state, place)) return;
+      if (rest < chars.size()) {
+        ReportAt(state.diagnostics, PlaceAt(place, static_cast<int>(rest)),
+                 "unexpected text after @extra");
+      }
+      if (state.in_block) {
+        ReportAt(state.diagnostics, place, "second @extra in one subsection");
+      }
+      state.pending_places.clear();
+      state.in_block = true;
+      return;
+    }
+    if (word == "centre" || word == "center") {
+      centred = true;
+    } else if (word != "text") {
+      ReportAt(state.diagnostics, place,
+               "unknown directive '@" + word + "' (write '@text @...' for such a line)");
+      return;
+    }
+    text_from = rest;
+  }
+  if (!NeedSubsection(state, place)) return;
+  SourceLine line;
+  line.place = place;
+  line.centred = centred;
+  std::vector<int> columns;
+  ParseLineText(chars, text_from, place, line, columns, state.diagnostics);
+  FinishLine(line, columns, state.diagnostics);
+  AddLine(state, std::move(line));
+}
+
+// Where a line of the decoded subsection would fall: main lines first, then, behind the blank
+// filler and the separator, the block.
+int DecodedLineCount(int main_lines, int block_lines) {
+  if (block_lines == 0) return main_lines;
+  return std::max(main_lines, 21 - block_lines) + 1 + block_lines;
+}
+
+void CheckLimits(const SourceSubsection& subsection, DiagnosticList& diagnostics) {
+  int main_lines = 0;
+  int block_lines = 0;
+  for (const SourceLine& line : subsection.lines)
+    (line.block ? block_lines : main_lines) += 1;
+  int links = 0;
+  int block_links = 0;
+  int seen_main = 0;
+  int seen_block = 0;
+  const int main_room = kMaxLines - (block_lines > 0 ? 1 + block_lines : 0);
+  const std::string who = "subsection '" + subsection.name + "'";
+  for (const SourceLine& line : subsection.lines) {
+    if (line.block) {
+      if (++seen_block == kMaxBlockLines + 1) {
+        ReportAt(diagnostics, line.place,
+                 who + " has " + std::to_string(block_lines) + " additional lines, more than 16");
+      }
+    } else if (++seen_main == std::max(main_room, 0) + 1 &&
+               DecodedLineCount(main_lines, block_lines) > kMaxLines) {
+      ReportAt(diagnostics, line.place,
+               who + " has " + std::to_string(DecodedLineCount(main_lines, block_lines)) +
+                   " lines with its additional block, more than 218");
+    }
+    for (const SourceLink& link : line.links) {
+      if (++links == kMaxLinks + 1) {
+        ReportAt(diagnostics, link.place, who + " has more than 256 references");
+      }
+      if (line.block && ++block_links == kMaxBlockLinks + 1) {
+        ReportAt(diagnostics, link.place, who + " has more than 16 additional references");
+      }
+    }
+  }
+}
+
+std::string Where(const SourcePlace& place) {
+  return place.file + ":" + std::to_string(place.line);
+}
+
+}  // namespace
+
+bool IsValidName(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    if (c == ' ' || c == '#' || c == ':' || c == '[' || c == ']' || c == '(' || c == ')' ||
+        static_cast<unsigned char>(c) < 0x20) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void ParseSource(const std::string& file, int order, const std::string& text,
+                 SourceDatabase& database, DiagnosticList& diagnostics) {
+  FileState state{database, diagnostics, false, false, {}};
+  std::size_t start = 0;
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+  int number = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++number;
+    SourcePlace place{file, order, number, 0};
+    ParseSourceLine(state, DecodeUtf8(line), place);
+    start = end + 1;
+  }
+}
+
+void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticList& diagnostics) {
+  std::size_t errors_before = std::count_if(diagnostics.begin(), diagnostics.end(),
+                                            [](auto& d) { return d.severity == Severity::kError; });
+  std::vector<SourceSubsection>& all = database.subsections;
+  std::map<std::string, std::size_t> by_name;
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    if (all[k].name.empty()) continue;
+    auto [it, fresh] = by_name.emplace(all[k].name, k);
+    if (!fresh) {
+      ReportAt(diagnostics, all[k].place,
+               "duplicate name '" + all[k].name + "' (first declared at " +
+                   Where(all[it->second].place) + ")");
+    }
+  }
+  // Numbers: the pinned ones first, then 1 for "main" or the first subsection, then the
+  // lowest free numbers in the order declared.
+  std::vector<int> owner(kMaxSubsections + 1, -1);
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    int pinned = all[k].pinned;
+    if (pinned == 0) continue;
+    if (owner[pinned] >= 0) {
+      ReportAt(diagnostics, all[k].place,
+               "number " + std::to_string(pinned) + " already given at " +
+                   Where(all[owner[pinned]].place));
+      continue;
+    }
+    owner[pinned] = static_cast<int>(k);
+    all[k].number = pinned;
+  }
+  if (owner[1] < 0) {
+    int first = -1;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      if (all[k].pinned == 0 && all[k].has_text && all[k].name == "main")
+        first = static_cast<int>(k);
+    }
+    for (std::size_t k = 0; first < 0 && k < all.size(); ++k) {
+      if (all[k].pinned == 0 && all[k].has_text) first = static_cast<int>(k);
+    }
+    if (first >= 0) {
+      owner[1] = first;
+      all[first].number = 1;
+    }
+  }
+  int next_free = 1;
+  bool overflow_reported = false;
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    if (all[k].number != 0 || all[k].pinned != 0) continue;
+    while (next_free <= kMaxSubsections && owner[next_free] >= 0)
+      ++next_free;
+    if (next_free > kMaxSubsections) {
+      if (!overflow_reported) {
+        ReportAt(diagnostics, all[k].place, "more than 4096 subsections");
+        overflow_reported = true;
+      }
+      continue;
+    }
+    owner[next_free] = static_cast<int>(k);
+    all[k].number = next_free;
+  }
+  if (all.empty()) {
+    ReportAt(diagnostics, SourcePlace{}, "no subsection in the sources");
+  } else if (owner[1] < 0 || !all[owner[1]].has_text) {
+    ReportAt(diagnostics, owner[1] >= 0 ? all[owner[1]].place : all.front().place,
+             "subsection 1, the main menu, has no text");
+  }
+  // References.
+  for (SourceSubsection& subsection : all) {
+    for (SourceLine& line : subsection.lines) {
+      for (SourceLink& link : line.links) {
+        if (link.name.empty()) continue;
+        auto it = by_name.find(link.name);
+        if (it == by_name.end()) {
+          ReportAt(diagnostics, link.name_place, "reference to unknown name '" + link.name + "'");
+        } else {
+          link.number = all[it->second].number;
+        }
+      }
+    }
+    CheckLimits(subsection, diagnostics);
+  }
+  std::size_t errors_after = std::count_if(diagnostics.begin(), diagnostics.end(),
+                                           [](auto& d) { return d.severity == Severity::kError; });
+  if (errors_after != errors_before) return;
+
+  out = WriterDatabase{};
+  out.title = database.title;
+  int highest = 0;
+  for (const SourceSubsection& subsection : all)
+    highest = std::max(highest, subsection.number);
+  out.count = highest;
+  std::vector<const SourceSubsection*> sorted;
+  for (const SourceSubsection& subsection : all) {
+    if (subsection.has_text) sorted.push_back(&subsection);
+  }
+  std::sort(sorted.begin(), sorted.end(), [](const SourceSubsection* a, const SourceSubsection* b) {
+    return a->number < b->number;
+  });
+  for (const SourceSubsection* subsection : sorted) {
+    WriterSubsection written;
+    written.number = subsection->number;
+    written.title = subsection->title;
+    for (const SourceLine& line : subsection->lines) {
+      WriterLine w;
+      w.text = line.text;
+      w.centred = line.centred;
+      w.block = line.block;
+      for (const SourceLink& link : line.links)
+        w.links.push_back({link.number, link.length, link.column});
+      written.lines.push_back(std::move(w));
+    }
+    out.subsections.push_back(std::move(written));
+  }
+}
+
+bool CompileSourceFiles(const std::vector<std::string>& files, WriterDatabase& out,
+                        DiagnosticList& diagnostics) {
+  SourceDatabase database;
+  bool all_read = true;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    std::string text;
+    std::string reason;
+    if (!ReadWholeFile(files[k], text, reason)) {
+      ReportAt(diagnostics, SourcePlace{files[k], static_cast<int>(k), 0, 0},
+               "cannot read the source file: " + reason);
+      all_read = false;
+      continue;
+    }
+    ParseSource(files[k], static_cast<int>(k), text, database, diagnostics);
+  }
+  if (all_read) CompileDatabase(database, out, diagnostics);
+  SortByPlace(diagnostics);
+  return all_read && !HasErrors(diagnostics);
+}

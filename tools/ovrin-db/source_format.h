@@ -1,0 +1,61 @@
+// The help source format (.ovh): parsing UTF-8 sources into named subsections, then numbering
+// them, resolving references and checking the database's limits, into what the writer takes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "database/database_writer.h"
+#include "ovrin-db/diagnostics.h"
+
+// A reference as written: to a name, or to a number (#N).
+struct SourceLink {
+  std::string name;  // empty for a numeric target
+  int number = -1;   // the numeric target, or after resolving the named one's number
+  int column = 1;    // of the chain's first character in the stored line
+  int length = 0;
+  SourcePlace place;  // of the '['
+  SourcePlace name_place;
+};
+
+struct SourceLine {
+  std::string text;  // code page 866, trimmed as stored
+  bool centred = false;
+  bool block = false;
+  std::vector<SourceLink> links;
+  SourcePlace place;
+};
+
+struct SourceSubsection {
+  std::string name;  // may be empty for "@empty #N"
+  int pinned = 0;    // the number asked for, 0 = any
+  bool has_text = true;
+  std::string title;  // code page 866
+  std::vector<SourceLine> lines;
+  SourcePlace place;
+  int number = 0;  // after numbering
+};
+
+struct SourceDatabase {
+  std::string title;  // code page 866
+  bool has_title = false;
+  SourcePlace title_place;
+  std::vector<SourceSubsection> subsections;  // in the order declared
+};
+
+// Parses one source file's text (UTF-8) and adds its subsections to database. Problems go to
+// diagnostics, with places in file.
+void ParseSource(const std::string& file, int order, const std::string& text,
+                 SourceDatabase& database, DiagnosticList& diagnostics);
+
+// Numbers the subsections, resolves references and checks the limits of the format; fills out
+// (subsections in number order) when no error was found.
+void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticList& diagnostics);
+
+// Reads, parses and compiles source files; unreadable files are reported too. Returns whether
+// out was filled (no errors).
+bool CompileSourceFiles(const std::vector<std::string>& files, WriterDatabase& out,
+                        DiagnosticList& diagnostics);
+
+// Whether a name can be used for a subsection: not empty, no blanks, none of # : [ ] ( ).
+bool IsValidName(const std::string& name);

@@ -1,0 +1,37 @@
+#include "ovrin-db/commands.h"
+
+namespace {
+
+constexpr const char* kToolHelp =
+    "usage: ovrin-db COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Writes and examines help databases of the ovrin reader.\n"
+    "\n"
+    "commands:\n"
+    "  build SOURCE... -o FILE      compile help sources into a database\n"
+    "  dump FILE [N...]             show a database's header, directory and subsections\n"
+    "  check [-Werror] FILE|SOURCE... report problems of a database or of sources\n"
+    "  decompile FILE -o SOURCE     turn a database back into a source\n"
+    "\n"
+    "ovrin-db COMMAND --help describes one command.\n";
+
+}  // namespace
+
+int RunTool(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    err << kToolHelp;
+    return kExitUsage;
+  }
+  const std::string& command = args[0];
+  Arguments rest(args.begin() + 1, args.end());
+  if (command == "-h" || command == "--help" || command == "help") {
+    out << kToolHelp;
+    return kExitOk;
+  }
+  if (command == "build") return RunBuild(rest, out, err);
+  if (command == "dump") return RunDump(rest, out, err);
+  if (command == "check") return RunCheck(rest, out, err);
+  if (command == "decompile") return RunDecompile(rest, out, err);
+  err << "ovrin-db: unknown command '" << command << "' (see ovrin-db --help)\n";
+  return kExitUsage;
+}
