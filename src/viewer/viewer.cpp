@@ -1,0 +1,382 @@
+#include "viewer/viewer.h"
+
+#include <algorithm>
+
+#include "display/drawing.h"
+#include "viewer/line_scroll.h"
+
+namespace {
+
+constexpr Byte kNoScroll = 255;
+
+constexpr Byte kEscChar = 0x1B;
+constexpr Byte kEnterChar = 0x0D;
+constexpr Byte kShiftF7Scan = 0x5A;
+constexpr Byte kCtrlF7Scan = 0x64;
+constexpr Byte kF1Scan = 0x3B;
+constexpr Byte kF10Scan = 0x44;
+constexpr Byte kHomeScan = 0x47;
+constexpr Byte kUpScan = 0x48;
+constexpr Byte kPgUpScan = 0x49;
+constexpr Byte kLeftScan = 0x4B;
+constexpr Byte kRightScan = 0x4D;
+constexpr Byte kEndScan = 0x4F;
+constexpr Byte kDownScan = 0x50;
+constexpr Byte kPgDnScan = 0x51;
+
+// The scroll mark pairs: nothing more, more above, more below, more both ways.
+constexpr Byte kScrollMarks[4][2] = {{' ', ' '}, {' ', 0x18}, {0x19, ' '}, {0x19, 0x18}};
+constexpr int kMarkNone = 0;
+constexpr int kMarkAbove = 1;
+constexpr int kMarkBelow = 2;
+constexpr int kMarkBoth = 3;
+
+// How a cursor key ends.
+enum class KeyEnd { kIgnore, kMove, kRedraw };
+
+// One call's view of the text: the arguments and the private state between two keys.
+struct Viewer {
+  const TextLine* lines;
+  int n;
+  const LinkEntry* links;
+  int m;
+  ScreenWindow window;
+  std::int16_t& selected;
+  CellAttribute text_attribute;
+  CellAttribute link_attribute;
+  CellAttribute selected_attribute;
+  int h;      // page height
+  int first;  // F
+  int last;   // L
+  int previous;
+  Byte direction;
+};
+
+int LineOf(const Viewer& v, int link) {
+  return v.links[link].line;
+}
+
+bool IsShown(const Viewer& v, int line) {
+  return line >= v.first && line <= v.last;
+}
+
+// Paints the cells of a shown reference, clipped to the text area so that a chain reaching
+// past the line or starting beyond it never colours the frame.
+void PaintLink(const Viewer& v, int link, CellAttribute attribute) {
+  const LinkEntry& entry = v.links[link];
+  int area_right = v.window.right - 1;
+  if (entry.column < 1) return;
+  int start = v.window.left + entry.column;
+  if (start > area_right) return;
+  int end = std::min(start + entry.length - 1, area_right);
+  if (end < start) return;
+  int row = v.window.top + 2 + entry.line - v.first;
+  HighlightCells(static_cast<std::int16_t>(row), static_cast<std::int16_t>(start),
+                 static_cast<std::int16_t>(end), attribute);
+}
+
+void PaintSelection(const Viewer& v) {
+  if (v.m > 0 && IsShown(v, LineOf(v, v.selected))) {
+    PaintLink(v, v.selected, v.selected_attribute);
+  }
+}
+
+void DrawPage(const Viewer& v) {
+  int j = 1;
+  while (j <= v.m && LineOf(v, j) < v.first)
+    ++j;
+  int last = std::min(v.last, v.n);
+  for (int i = v.first; i <= last; ++i) {
+    auto row = static_cast<std::int16_t>(v.window.top + 2 + i - v.first);
+    WriteText(row, static_cast<std::int16_t>(v.window.left + 1), row,
+              static_cast<std::int16_t>(v.window.right - 1), v.lines[i], v.text_attribute, false);
+    while (j <= v.m && LineOf(v, j) == i) {
+      PaintLink(v, j, v.link_attribute);
+      ++j;
+    }
+  }
+}
+
+// The references of the line that has just entered the window.
+void HighlightLineLinks(const Viewer& v, int line) {
+  for (int k = 1; k <= v.m; ++k) {
+    int r = LineOf(v, k);
+    if (r > v.last) break;
+    if (r == line && r >= v.first) PaintLink(v, k, v.link_attribute);
+  }
+}
+
+// Up and Down: the first reference from the selected one on another line in the same
+// column, else the first on another line, else the first on the same line. The walk stops at
+// a reference two lines beyond the page edge; a choice on the line just beyond keeps the
+// key's scroll direction.
+void FindVerticalLink(Viewer& v, int step, int last_link, int boundary) {
+  int c = v.selected;
+  int r0 = LineOf(v, c);
+  int c0 = v.links[c].column;
+  int next = boundary + step;
+  int stop = boundary + 2 * step;
+  int same_line = 0;
+  int other_line = 0;
+  for (int k = c + step; step > 0 ? k <= last_link : k >= last_link; k += step) {
+    int r = LineOf(v, k);
+    if (r == r0) {
+      if (same_line == 0) same_line = k;
+      continue;
+    }
+    if (r == stop) break;
+    if (other_line == 0) other_line = k;
+    if (v.links[k].column == c0) {
+      v.selected = static_cast<std::int16_t>(k);
+      if (r != next) v.direction = kNoScroll;
+      return;
+    }
+  }
+  if (other_line != 0) {
+    v.selected = static_cast<std::int16_t>(other_line);
+    if (LineOf(v, other_line) != next) v.direction = kNoScroll;
+  } else if (same_line != 0) {
+    v.selected = static_cast<std::int16_t>(same_line);
+    v.direction = kNoScroll;
+  }
+}
+
+void WriteScrollMark(const Viewer& v) {
+  int mark = kMarkBoth;
+  if (v.n <= v.h) {
+    mark = kMarkNone;
+  } else if (v.first == 1) {
+    mark = kMarkBelow;
+  } else if (v.last == v.n) {
+    mark = kMarkAbove;
+  }
+  std::int16_t row = v.window.bottom;
+  WriteText(row, static_cast<std::int16_t>(v.window.left + 3), row,
+            static_cast<std::int16_t>(v.window.left + 4), kScrollMarks[mark], v.selected_attribute,
+            false);
+}
+
+// The common end of the cursor keys: the old selection loses its colour, the text scrolls by
+// one line if a direction is set, and the selection is painted.
+void Move(Viewer& v) {
+  if (v.m > 0 && IsShown(v, LineOf(v, v.previous))) {
+    PaintLink(v, v.previous, v.link_attribute);
+  }
+  if (v.direction != kNoScroll) {
+    v.first += v.direction == kScrollTowardEnd ? 1 : -1;
+    v.last = v.first + v.h - 1;
+    int entering = v.direction == kScrollTowardEnd ? v.last : v.first;
+    const ScreenWindow& w = v.window;
+    ScrollTextArea(static_cast<std::int16_t>(w.top + 2), static_cast<std::int16_t>(w.left + 1),
+                   static_cast<std::int16_t>(w.bottom - 1), static_cast<std::int16_t>(w.right - 1),
+                   v.lines[entering], v.text_attribute, v.direction);
+    v.direction = kNoScroll;
+    HighlightLineLinks(v, entering);
+  }
+  PaintSelection(v);
+}
+
+KeyEnd Up(Viewer& v) {
+  v.direction = kScrollTowardStart;
+  if (v.m > 0 && v.selected > 1) {
+    if (LineOf(v, v.selected) >= v.first) FindVerticalLink(v, -1, 1, v.first);
+    return KeyEnd::kMove;
+  }
+  return v.first > 1 ? KeyEnd::kMove : KeyEnd::kIgnore;
+}
+
+KeyEnd Down(Viewer& v) {
+  v.direction = kScrollTowardEnd;
+  if (v.m > 0 && v.selected < v.m) {
+    if (LineOf(v, v.selected) <= v.last) FindVerticalLink(v, +1, v.m, v.last);
+    return KeyEnd::kMove;
+  }
+  return v.n > v.last ? KeyEnd::kMove : KeyEnd::kIgnore;
+}
+
+KeyEnd Left(Viewer& v) {
+  if (v.m == 0) return KeyEnd::kIgnore;
+  if (v.selected <= 1) {
+    if (v.first == 1) return KeyEnd::kIgnore;
+    v.direction = kScrollTowardStart;
+    return KeyEnd::kMove;
+  }
+  --v.selected;
+  int r = LineOf(v, v.selected);
+  if (r >= v.first) {
+    v.direction = kNoScroll;
+  } else if (r == v.first - 1) {
+    v.direction = kScrollTowardStart;
+  } else {
+    ++v.selected;  // too far above: the text comes one line nearer first
+    v.direction = kScrollTowardStart;
+  }
+  return KeyEnd::kMove;
+}
+
+KeyEnd Right(Viewer& v) {
+  if (v.m == 0) return KeyEnd::kIgnore;
+  if (v.selected >= v.m) {
+    if (v.last == v.n) return KeyEnd::kIgnore;
+    v.direction = kScrollTowardEnd;
+    return KeyEnd::kMove;
+  }
+  ++v.selected;
+  int r = LineOf(v, v.selected);
+  if (r <= v.last) {
+    v.direction = kNoScroll;
+  } else if (r == v.last + 1) {
+    v.direction = kScrollTowardEnd;
+  } else {
+    --v.selected;  // too far below: the text comes one line nearer first
+    v.direction = kScrollTowardEnd;
+  }
+  return KeyEnd::kMove;
+}
+
+KeyEnd PageUp(Viewer& v) {
+  if (v.n <= v.h) return KeyEnd::kIgnore;
+  v.first = std::max(v.first - v.h, 1);
+  v.last = std::min(v.first + v.h - 1, v.n);
+  if (v.m > 0 && LineOf(v, v.selected) > v.last) {
+    for (int k = v.m; k >= 1; --k) {
+      if (LineOf(v, k) <= v.last) {
+        v.selected = static_cast<std::int16_t>(k);
+        break;
+      }
+    }
+  }
+  return KeyEnd::kRedraw;
+}
+
+KeyEnd PageDown(Viewer& v) {
+  if (v.first + v.h > v.n) return KeyEnd::kIgnore;
+  v.first += v.h;
+  v.last = v.first + v.h - 1;
+  if (v.last >= v.n) {
+    // The last page ends with the last line.
+    v.first = v.n - v.h + 1;
+    v.last = v.n;
+  }
+  if (v.m > 0 && LineOf(v, v.selected) < v.first) {
+    for (int k = 1; k <= v.m; ++k) {
+      if (LineOf(v, k) >= v.first) {
+        v.selected = static_cast<std::int16_t>(k);
+        break;
+      }
+    }
+  }
+  return KeyEnd::kRedraw;
+}
+
+KeyEnd Home(Viewer& v) {
+  v.selected = 1;
+  v.first = 1;
+  v.last = std::min(v.h, v.n);
+  return v.n > v.h ? KeyEnd::kRedraw : KeyEnd::kMove;
+}
+
+KeyEnd End(Viewer& v) {
+  if (v.m > 0) v.selected = static_cast<std::int16_t>(v.m);
+  if (v.n <= v.h) {
+    v.first = 1;
+    v.last = v.n;
+    return KeyEnd::kMove;
+  }
+  v.first = v.n - v.h + 1;
+  v.last = v.n;
+  return KeyEnd::kRedraw;
+}
+
+// The cursor and paging keys go by scan code alone, so the keypad with NumLock on and the
+// separate cursor block act alike.
+KeyEnd HandleCursorKey(Viewer& v, Byte scan) {
+  switch (scan) {
+    case kHomeScan:
+      return Home(v);
+    case kUpScan:
+      return Up(v);
+    case kPgUpScan:
+      return PageUp(v);
+    case kLeftScan:
+      return Left(v);
+    case kRightScan:
+      return Right(v);
+    case kEndScan:
+      return End(v);
+    case kDownScan:
+      return Down(v);
+    case kPgDnScan:
+      return PageDown(v);
+    default:
+      return KeyEnd::kIgnore;
+  }
+}
+
+// The command of a key that leaves the viewer, or false for any other key. Shift/F7 and
+// Ctrl/F7 count as the scan codes after F10, so that one formula gives every function key.
+bool LeavingCommand(const KeyRecord& key, int selected, std::int16_t& command) {
+  Byte character = CharacterCode(key);
+  Byte scan = ScanCode(key);
+  if (character == kEscChar) {
+    command = 0;
+  } else if (character == kEnterChar) {
+    command = static_cast<std::int16_t>(selected);
+  } else if (scan == kShiftF7Scan) {
+    command = 0x3A - 0x45;
+  } else if (scan == kCtrlF7Scan) {
+    command = 0x3A - 0x46;
+  } else if (scan >= kF1Scan && scan <= kF10Scan) {
+    command = static_cast<std::int16_t>(0x3A - scan);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RunViewer(const TextLine* lines, std::int16_t line_count, const LinkEntry* links,
+               std::int16_t link_count, const ScreenWindow& window, std::int16_t& top_line,
+               std::int16_t& selected_link, CellAttribute text_attribute,
+               CellAttribute link_attribute, CellAttribute selected_link_attribute,
+               std::int16_t& command) {
+  Viewer v{.lines = lines,
+           .n = line_count,
+           .links = links,
+           .m = link_count,
+           .window = window,
+           .selected = selected_link,
+           .text_attribute = text_attribute,
+           .link_attribute = link_attribute,
+           .selected_attribute = selected_link_attribute,
+           .h = window.bottom - window.top - 2,
+           .first = top_line,
+           .last = 0,
+           .previous = selected_link,
+           .direction = kNoScroll};
+  v.last = std::min(v.first + v.h - 1, v.n);
+  ClearWindow(static_cast<std::int16_t>(window.top + 2), static_cast<std::int16_t>(window.left + 1),
+              static_cast<std::int16_t>(window.bottom - 1),
+              static_cast<std::int16_t>(window.right - 1), text_attribute, 0, 0);
+
+  KeyEnd end = KeyEnd::kRedraw;
+  for (;;) {
+    if (end == KeyEnd::kRedraw) {
+      DrawPage(v);
+      PaintSelection(v);
+    } else if (end == KeyEnd::kMove) {
+      Move(v);
+    }
+    v.direction = kNoScroll;
+    v.previous = v.selected;
+    WriteScrollMark(v);
+    KeyRecord key{};
+    ReadKey(key);
+    if (LeavingCommand(key, v.selected, command)) {
+      if (CharacterCode(key) != kEscChar) top_line = static_cast<std::int16_t>(v.first);
+      return;
+    }
+    end = HandleCursorKey(v, ScanCode(key));
+  }
+}
