@@ -21,18 +21,20 @@ struct HelpPage {
   int rows;
 };
 
+template <std::size_t N>
+consteval void AddRow(HelpPage& page, const Cp866Text<N>& row) {
+  ++page.rows;
+  if (page.rows > kHelpRows) return;
+  page.row_lengths[page.rows] = row.length;
+  for (int i = 0; i < row.length && i < kHelpColumns; ++i) {
+    page.text[(page.rows - 1) * kHelpColumns + i] = row.bytes[i];
+  }
+}
+
 template <std::size_t... N>
-consteval HelpPage JoinRows(const Cp866Text<N>&... row_texts) {
+consteval HelpPage JoinRows(const Cp866Text<N>&... rows) {
   HelpPage page{};
-  auto add = [&page](const auto& row) {
-    ++page.rows;
-    if (page.rows > kHelpRows) return;
-    page.row_lengths[page.rows] = row.length;
-    for (int i = 0; i < row.length && i < kHelpColumns; ++i) {
-      page.text[(page.rows - 1) * kHelpColumns + i] = row.bytes[i];
-    }
-  };
-  (add(row_texts), ...);
+  (AddRow(page, rows), ...);
   return page;
 }
 

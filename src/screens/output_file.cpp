@@ -42,7 +42,7 @@ void CreateOutputFile(const Byte* name) {
   for (int i = 1; i <= length; ++i)
     output_name[i - 1] = static_cast<char>(name[i - 1]);
   output_name[length] = '\0';
-  if (output_descriptor >= 0) close(output_descriptor);
+  if (output_descriptor >= 0) close(output_descriptor);  // a file begun earlier in the process
   output_descriptor = -1;
   if (unlink(output_name) != 0 && errno != ENOENT) FailIo("delete", output_name, errno, nullptr);
   output_descriptor = open(output_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
