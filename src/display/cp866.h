@@ -42,10 +42,10 @@ inline constexpr char32_t kCp866ToUnicode[256] = {
     U'°',    U'∙',    U'·',    U'√',    U'№',    U'¤',    U'■',    U'\u00A0',
 };
 
-// The byte for a Unicode character, or -1 if code page 866 lacks it. A blank is 20h.
+// The byte for a Unicode character, or -1 if code page 866 lacks it. ASCII, control codes
+// included, maps to itself; the PC glyphs of the control codes map to those codes too.
 constexpr int UnicodeToCp866(char32_t character) {
-  if (character == U'\0') return 0;
-  if (character < 0x80 && character >= 0x20) return static_cast<int>(character);
+  if (character < 0x80) return static_cast<int>(character);
   for (int code = 1; code < 256; ++code) {
     if (kCp866ToUnicode[code] == character) return code;
   }

@@ -101,7 +101,9 @@ TEST(CommandLoop, ReferencesWithoutInformationShowTheBox) {
     EXPECT_EQ(memory.tones, 1);
     EXPECT_EQ(state.current_subsection, 1);
     EXPECT_EQ(state.selected_link, c.rights + 1);
-    if (c.rights == 2) EXPECT_EQ(Compare("no_information_box", memory.cells_at_last_tone), "");
+    if (c.rights == 2) {
+      EXPECT_EQ(Compare("no_information_box", memory.cells_at_last_tone), "");
+    }
     EXPECT_EQ(RunScript(keys + key::kEsc), 7);  // nothing was pushed: ESC ends
   }
 }
