@@ -225,7 +225,7 @@ void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer&
   block_link_count = 0;
   FillChars(kBlank, text.title, kLineWidth);
   Decoder d{record, position, buffer, text, links, {}, 0, false, false, 0, 0, nullptr, 1, 1};
-  if (record != held_record) LoadRecord(record, buffer);
+  if (record < 1 || record != held_record) LoadRecord(record, buffer);
 
   StartLine(d);
   for (Byte byte = NextByte(d); byte != kLineEnd; byte = NextByte(d))
