@@ -647,7 +647,7 @@ void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticLi
 }
 
 bool CompileSourceFiles(const std::vector<std::string>& files, WriterDatabase& out,
-                        DiagnosticList& diagnostics) {
+                        DiagnosticList& diagnostics, SourceDatabase* parsed) {
   SourceDatabase database;
   bool all_read = true;
   for (std::size_t k = 0; k < files.size(); ++k) {
@@ -663,5 +663,59 @@ bool CompileSourceFiles(const std::vector<std::string>& files, WriterDatabase& o
   }
   if (all_read) CompileDatabase(database, out, diagnostics);
   SortByPlace(diagnostics);
+  if (parsed != nullptr) *parsed = std::move(database);
   return all_read && !HasErrors(diagnostics);
+}
+
+void WarnAboutSources(const SourceDatabase& database, DiagnosticList& diagnostics) {
+  const std::vector<SourceSubsection>& all = database.subsections;
+  std::vector<int> by_number(kMaxSubsections + 1, -1);
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    if (all[k].number > 0) by_number[all[k].number] = static_cast<int>(k);
+  }
+  for (const SourceSubsection& subsection : all) {
+    for (const SourceLine& line : subsection.lines) {
+      for (const SourceLink& link : line.links) {
+        if (link.number <= 0) continue;
+        int k = by_number[link.number];
+        if (k < 0) {
+          ReportAt(
+              diagnostics, link.name_place,
+              "reference to subsection " + std::to_string(link.number) + ", which does not exist",
+              Severity::kWarning);
+        } else if (!all[k].has_text) {
+          ReportAt(diagnostics, link.name_place,
+                   "reference to '" +
+                       (all[k].name.empty() ? "#" + std::to_string(link.number) : all[k].name) +
+                       "', which has no text",
+                   Severity::kWarning);
+        }
+      }
+    }
+  }
+  std::vector<bool> reached(kMaxSubsections + 1, false);
+  std::vector<int> work;
+  if (by_number[1] >= 0) {
+    reached[1] = true;
+    work.push_back(1);
+  }
+  while (!work.empty()) {
+    const SourceSubsection& subsection = all[by_number[work.back()]];
+    work.pop_back();
+    for (const SourceLine& line : subsection.lines) {
+      for (const SourceLink& link : line.links) {
+        int t = link.number;
+        if (t < 1 || reached[t] || by_number[t] < 0) continue;
+        reached[t] = true;
+        work.push_back(t);
+      }
+    }
+  }
+  for (const SourceSubsection& subsection : all) {
+    if (subsection.has_text && subsection.number > 1 && !reached[subsection.number]) {
+      ReportAt(diagnostics, subsection.place,
+               "subsection '" + subsection.name + "' is unreachable from subsection 1",
+               Severity::kWarning);
+    }
+  }
 }

@@ -53,9 +53,13 @@ void ParseSource(const std::string& file, int order, const std::string& text,
 void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticList& diagnostics);
 
 // Reads, parses and compiles source files; unreadable files are reported too. Returns whether
-// out was filled (no errors).
+// out was filled (no errors). parsed, if given, receives the numbered subsections.
 bool CompileSourceFiles(const std::vector<std::string>& files, WriterDatabase& out,
-                        DiagnosticList& diagnostics);
+                        DiagnosticList& diagnostics, SourceDatabase* parsed = nullptr);
+
+// Warnings for numbered sources: references to subsections without text or to numbers no
+// subsection has, and subsections unreachable from subsection 1.
+void WarnAboutSources(const SourceDatabase& database, DiagnosticList& diagnostics);
 
 // Whether a name can be used for a subsection: not empty, no blanks, none of # : [ ] ( ).
 bool IsValidName(const std::string& name);

@@ -1,0 +1,291 @@
+#include "ovrin-db/database_scan.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "database/help_types.h"
+
+namespace {
+
+constexpr long kHeaderSize = 94;
+constexpr long kTitleOffset = 32;
+constexpr long kCountOffset = 66;
+
+int Word(const std::string& bytes, long offset) {
+  auto low = static_cast<unsigned char>(bytes[offset]);
+  auto high = static_cast<unsigned char>(bytes[offset + 1]);
+  return static_cast<std::int16_t>(low | high << 8);
+}
+
+void Report(DiagnosticList& list, const std::string& file, int subsection, Severity severity,
+            const std::string& message) {
+  Diagnostic d;
+  d.place.file = file;
+  d.severity = severity;
+  d.message = message;
+  d.subsection = subsection;
+  list.push_back(d);
+}
+
+// Follows one stream as the decoder reads it, recording its lines as stored.
+void ScanStream(const std::string& file, const std::string& bytes, long readable,
+                ScannedSubsection& s, DiagnosticList& diagnostics) {
+  auto error = [&](const std::string& m) {
+    Report(diagnostics, file, s.number, Severity::kError, m);
+  };
+  long at = s.offset;
+  auto next = [&](int& byte) {
+    if (at >= readable) return false;
+    byte = static_cast<unsigned char>(bytes[at++]);
+    return true;
+  };
+  int byte = 0;
+  for (;;) {
+    if (!next(byte)) {
+      error("stream runs past the end of the file");
+      s.end = readable;
+      return;
+    }
+    if (byte == 0xFC) break;
+    ++s.title_length;
+    if (s.title_length <= kLineWidth) s.title += static_cast<char>(byte);
+  }
+  ScannedLine line;
+  int column = 0;
+  bool pending_marks = false;
+  int link_state = 0;
+  ScannedLink link;
+  for (;;) {
+    if (!next(byte)) {
+      error("stream runs past the end of the file");
+      s.end = readable;
+      return;
+    }
+    if (link_state == 1) {
+      link.target = byte;
+      link_state = 2;
+      continue;
+    }
+    if (link_state == 2) {
+      link.target = static_cast<std::int16_t>(link.target | byte << 8);
+      link_state = 3;
+      continue;
+    }
+    if (link_state == 3) {
+      link.length = static_cast<std::int8_t>(byte);
+      link.column = column + 1;
+      line.links.push_back(link);
+      link_state = 0;
+      continue;
+    }
+    if (byte == 0xFB) {
+      link_state = 1;
+    } else if (byte >= 0xF0 && byte <= 0xFA) {
+      column = std::min(column + 252 - byte, kLineWidth);
+      line.text.resize(column, ' ');
+      pending_marks = true;
+    } else if ((byte == 0xFD || byte == 0xFE) && column == 0) {
+      (byte == 0xFD ? line.block : line.centred) = true;
+      pending_marks = true;
+    } else if (byte == 0xFC) {
+      s.lines.push_back(line);
+      line = ScannedLine{};
+      column = 0;
+      pending_marks = false;
+    } else if (byte == 0xFF) {
+      s.unfinished_line = column > 0 || pending_marks || !line.links.empty();
+      s.end = at;
+      return;
+    } else if (column >= kLineWidth) {
+      ++line.dropped;
+    } else {
+      line.text += static_cast<char>(byte);
+      ++column;
+    }
+  }
+}
+
+void CheckStream(const std::string& file, const ScannedSubsection& s, DiagnosticList& diagnostics) {
+  auto error = [&](const std::string& m) {
+    Report(diagnostics, file, s.number, Severity::kError, m);
+  };
+  auto warn = [&](const std::string& m) {
+    Report(diagnostics, file, s.number, Severity::kWarning, m);
+  };
+  if (s.title_length > kLineWidth) {
+    warn("title is " + std::to_string(s.title_length) + " characters long; only 78 are shown");
+  }
+  int main_lines = 0;
+  int block_lines = 0;
+  int links = 0;
+  int block_links = 0;
+  int main_number = 0;
+  int block_number = 0;
+  for (const ScannedLine& line : s.lines) {
+    int number = line.block ? ++block_number : ++main_number;
+    std::string where = (line.block ? "additional line " : "line ") + std::to_string(number);
+    (line.block ? block_lines : main_lines) += 1;
+    links += static_cast<int>(line.links.size());
+    if (line.block) block_links += static_cast<int>(line.links.size());
+    if (line.dropped > 0) {
+      warn(where + " is longer than 78 columns; " + std::to_string(line.dropped) +
+           " characters are not shown");
+    }
+    int covered_to = 0;
+    for (const ScannedLink& link : line.links) {
+      if (link.length < 0) warn(where + ": reference with a negative length");
+      int end = link.column + std::max(link.length, 0) - 1;
+      if (end > kLineWidth) warn(where + ": reference runs past column 78");
+      if (link.length > 0 && link.column <= covered_to) warn(where + ": references overlap");
+      covered_to = std::max(covered_to, end);
+    }
+  }
+  if (s.unfinished_line) warn("the last line has no line end and is not shown");
+  int total = DecodedLineCount(main_lines, block_lines);
+  if (total > kMaxLines) {
+    error("subsection has " + std::to_string(total) + " lines, more than 218");
+  }
+  if (links > kMaxLinks) {
+    error("subsection has " + std::to_string(links) + " references, more than 256");
+  }
+  if (block_lines > kMaxBlockLines) {
+    error("subsection has " + std::to_string(block_lines) + " additional lines, more than 16");
+  }
+  if (block_links > kMaxBlockLinks) {
+    error("subsection has " + std::to_string(block_links) + " additional references, more than 16");
+  }
+}
+
+}  // namespace
+
+int DecodedLineCount(int main_lines, int block_lines) {
+  if (block_lines == 0) return main_lines;
+  return std::max(main_lines, 21 - block_lines) + 1 + block_lines;
+}
+
+bool ScanDatabase(const std::string& file, const std::string& bytes, ScannedDatabase& database,
+                  DiagnosticList& diagnostics) {
+  database = ScannedDatabase{};
+  database.size = static_cast<long>(bytes.size());
+  database.readable = database.size / kRecordSize * kRecordSize;
+  if (database.readable < kRecordSize) {
+    Report(diagnostics, file, 0, Severity::kError,
+           "not a help database: shorter than one record of 2048 bytes");
+    return false;
+  }
+  if (database.readable != database.size) {
+    Report(diagnostics, file, 0, Severity::kWarning,
+           "the last " + std::to_string(database.size - database.readable) +
+               " bytes do not fill a record and cannot be read");
+  }
+  database.title = bytes.substr(kTitleOffset, kTitleWidth);
+  database.count = Word(bytes, kCountOffset);
+  if (database.count < 1) {
+    Report(diagnostics, file, 0, Severity::kError,
+           "not a help database: subsection count " + std::to_string(database.count));
+    return false;
+  }
+  if (database.count > kMaxSubsections) {
+    Report(diagnostics, file, 0, Severity::kError,
+           "subsection count " + std::to_string(database.count) + " is more than 4096");
+  }
+  database.entries = std::min(database.count, kMaxSubsections);
+  const long directory_end = kHeaderSize + 4L * database.entries;
+  if (directory_end > database.readable) {
+    Report(diagnostics, file, 0, Severity::kError,
+           "not a help database: its directory of " + std::to_string(database.entries) +
+               " entries runs past the end of the file");
+    return false;
+  }
+  database.subsections.resize(database.entries + 1);
+  std::map<long, int> starts;  // stream offset -> first subsection starting there
+  for (int k = 1; k <= database.entries; ++k) {
+    ScannedSubsection& s = database.subsections[k];
+    s.number = k;
+    long entry = kHeaderSize + 4L * (k - 1);
+    s.record = Word(bytes, entry);
+    s.position = Word(bytes, entry + 2);
+    if (s.record == 0) continue;
+    s.has_text = true;
+    auto error = [&](const std::string& m) { Report(diagnostics, file, k, Severity::kError, m); };
+    if (s.record < 0 || s.position < 0 || s.position > kRecordSize) {
+      error("directory entry (record " + std::to_string(s.record) + ", position " +
+            std::to_string(s.position) + ") is not a place in a file");
+      continue;
+    }
+    s.offset = (s.record - 1L) * kRecordSize + s.position;
+    if (s.offset >= database.readable) {
+      error("directory entry (record " + std::to_string(s.record) + ", position " +
+            std::to_string(s.position) + ") lies outside the file");
+      continue;
+    }
+    if (s.offset < directory_end) {
+      Report(diagnostics, file, k, Severity::kWarning,
+             "stream begins inside the header or the directory");
+    }
+    std::size_t errors = diagnostics.size();
+    ScanStream(file, bytes, database.readable, s, diagnostics);
+    s.readable = diagnostics.size() == errors;
+    if (s.readable) CheckStream(file, s, diagnostics);
+    starts.emplace(s.offset, k);
+  }
+  // A stream without its end byte runs into the bytes of the next one.
+  for (int k = 1; k <= database.entries; ++k) {
+    const ScannedSubsection& s = database.subsections[k];
+    if (!s.readable) continue;
+    auto inside = starts.upper_bound(s.offset);
+    if (inside != starts.end() && inside->first < s.end) {
+      Report(diagnostics, file, k, Severity::kError,
+             "stream runs past its end into the stream of subsection " +
+                 std::to_string(inside->second));
+    }
+  }
+  if (!database.subsections[1].has_text) {
+    Report(diagnostics, file, 1, Severity::kError, "subsection 1, the main menu, has no text");
+  }
+  // References and reachability.
+  std::vector<bool> reached(database.entries + 1, false);
+  std::vector<int> work;
+  if (database.subsections[1].readable) {
+    reached[1] = true;
+    work.push_back(1);
+  }
+  std::set<std::pair<int, int>> reported;
+  for (int k = 1; k <= database.entries; ++k) {
+    const ScannedSubsection& s = database.subsections[k];
+    if (!s.readable) continue;
+    for (const ScannedLine& line : s.lines) {
+      for (const ScannedLink& link : line.links) {
+        if (link.target == 0 || !reported.insert({k, link.target}).second) continue;
+        if (link.target < 0 || link.target > database.entries) {
+          Report(
+              diagnostics, file, k, Severity::kWarning,
+              "reference to subsection " + std::to_string(link.target) + ", which does not exist");
+        } else if (!database.subsections[link.target].has_text) {
+          Report(diagnostics, file, k, Severity::kWarning,
+                 "reference to subsection " + std::to_string(link.target) + ", which has no text");
+        }
+      }
+    }
+  }
+  while (!work.empty()) {
+    int k = work.back();
+    work.pop_back();
+    for (const ScannedLine& line : database.subsections[k].lines) {
+      for (const ScannedLink& link : line.links) {
+        int t = link.target;
+        if (t < 1 || t > database.entries || reached[t]) continue;
+        if (!database.subsections[t].readable) continue;
+        reached[t] = true;
+        work.push_back(t);
+      }
+    }
+  }
+  for (int k = 2; k <= database.entries; ++k) {
+    if (database.subsections[k].readable && !reached[k]) {
+      Report(diagnostics, file, k, Severity::kWarning, "unreachable from subsection 1");
+    }
+  }
+  return true;
+}

@@ -1,0 +1,57 @@
+// Reading a database file's bytes without the reader's I/O: the header, the directory and each
+// subsection's stream line by line as stored (before centring and block layout), with every
+// problem of the format found on the way. Nothing here can end the process.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ovrin-db/diagnostics.h"
+
+// A reference as stored: the column is the one read (column counter + 1), before centring.
+struct ScannedLink {
+  int target = 0;
+  int length = 0;  // the length byte as a signed 8-bit number
+  int column = 1;
+};
+
+struct ScannedLine {
+  std::string text;  // the columns filled or skipped, at most 78
+  bool centred = false;
+  bool block = false;
+  std::vector<ScannedLink> links;
+  int dropped = 0;  // characters past column 78
+};
+
+struct ScannedSubsection {
+  int number = 0;
+  int record = 0;
+  int position = 0;
+  bool has_text = false;  // record other than 0
+  bool readable = false;  // has text and its whole stream lies in the file
+  long offset = 0;        // of the first byte
+  long end = 0;           // one past the FFh, or the file's readable size
+  std::string title;      // first 78 title bytes
+  int title_length = 0;   // all title bytes
+  std::vector<ScannedLine> lines;
+  bool unfinished_line = false;  // bytes between the last FCh and FFh
+};
+
+struct ScannedDatabase {
+  long size = 0;                               // bytes in the file
+  long readable = 0;                           // bytes in whole records
+  std::string title;                           // the 32 header bytes
+  int count = 0;                               // N as stored (16-bit signed)
+  int entries = 0;                             // directory entries read: N within 0 to 4096
+  std::vector<ScannedSubsection> subsections;  // [k] for subsection k; [0] unused
+};
+
+// Scans bytes as a database; problems go to diagnostics with file as their place and the
+// subsection concerned. Returns false if the header or directory cannot be read at all (then
+// no subsection is scanned).
+bool ScanDatabase(const std::string& file, const std::string& bytes, ScannedDatabase& database,
+                  DiagnosticList& diagnostics);
+
+// The number of lines a decoded subsection has: its main lines, then behind the blank filler
+// and the separator its additional lines.
+int DecodedLineCount(int main_lines, int block_lines);

@@ -1,0 +1,189 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "database/database_file.h"
+#include "database/subsection_decoder.h"
+#include "ovrin-db/commands.h"
+#include "ovrin-db/database_scan.h"
+#include "ovrin-db/text_codes.h"
+#include "ovrin-db/tool_files.h"
+
+namespace {
+
+constexpr const char* kDumpHelp =
+    "usage: ovrin-db dump FILE [N...]\n"
+    "\n"
+    "Shows a help database as text: the header (title, subsection count N), the\n"
+    "directory, and for every subsection (or only for the numbers N given) its\n"
+    "title, its lines of 78 columns as the reader shows them, its reference table\n"
+    "(target, length, line, column, referenced text) and whether it has an\n"
+    "additional-information block. Subsections whose stream is damaged are named\n"
+    "but not shown.\n"
+    "\n"
+    "  -h, --help this text\n";
+
+// The reader opens its database by directory; a private copy under that name serves any file.
+struct DatabaseCopy {
+  std::string directory;
+  bool made = false;
+  ~DatabaseCopy() {
+    if (!made) return;
+    std::remove((directory + "zor.#h#").c_str());
+    rmdir(directory.c_str());
+  }
+};
+
+bool OpenCopy(const std::string& bytes, DatabaseCopy& copy, std::string& reason) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ovrin-db-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    reason = "cannot make a temporary directory";
+    return false;
+  }
+  copy.directory = pattern + "/";
+  copy.made = true;
+  if (!WriteWholeFile(copy.directory + "zor.#h#", bytes, reason)) return false;
+  ProgramPath path{};
+  path.length = static_cast<std::int16_t>(copy.directory.size());
+  copy.directory.copy(reinterpret_cast<char*>(path.text), copy.directory.size());
+  std::int16_t status = 0;
+  OpenDatabase(path, status);
+  ForgetHeldRecord();
+  if (status != 0) {
+    reason = "cannot open the copy of the database";
+    return false;
+  }
+  return true;
+}
+
+std::string Quoted(const std::string& cp866) {
+  std::size_t last = cp866.find_last_not_of(' ');
+  return "\"" + Cp866ToUtf8(cp866.substr(0, last == std::string::npos ? 0 : last + 1)) + "\"";
+}
+
+std::string Padded(int value, int width) {
+  std::string text = std::to_string(value);
+  return std::string(text.size() < static_cast<std::size_t>(width) ? width - text.size() : 0, ' ') +
+         text;
+}
+
+void DumpSubsection(const ScannedSubsection& s, std::ostream& out) {
+  out << "\nsubsection " << s.number << '\n';
+  if (!s.has_text) {
+    out << "  no text\n";
+    return;
+  }
+  if (!s.readable) {
+    out << "  stream damaged, not shown\n";
+    return;
+  }
+  auto text = std::make_unique<TextBuffer>();
+  auto links = std::make_unique<LinkTable>();
+  RecordBuffer buffer;
+  std::int16_t record = static_cast<std::int16_t>(s.record);
+  DecodeSubsection(record, static_cast<std::int16_t>(s.position), buffer, *text, *links);
+  bool block = false;
+  for (const ScannedLine& line : s.lines)
+    block = block || line.block;
+  out << "  title " << Quoted(std::string(text->title, text->title + kLineWidth)) << '\n';
+  out << "  lines " << text->count << ", references " << links->count << ", additional block "
+      << (block ? "yes" : "no") << '\n';
+  for (int k = 1; k <= text->count; ++k) {
+    std::string line(text->lines[k], text->lines[k] + kLineWidth);
+    out << Padded(k, 5) << " |" << Cp866ToUtf8(line) << "|\n";
+  }
+  for (int k = 1; k <= links->count; ++k) {
+    const LinkEntry& link = links->entries[k];
+    std::string chain;
+    if (link.line >= 1 && link.line <= text->count && link.column >= 1) {
+      for (int c = link.column; c < link.column + link.length && c <= kLineWidth; ++c) {
+        chain += static_cast<char>(text->lines[link.line][c - 1]);
+      }
+    }
+    out << "  reference" << Padded(k, 4) << ": target " << link.target << ", length " << link.length
+        << ", line " << link.line << ", column " << link.column << ", \"" << Cp866ToUtf8(chain)
+        << "\"\n";
+  }
+}
+
+}  // namespace
+
+int RunDump(const Arguments& args, std::ostream& out, std::ostream& err) {
+  std::string file;
+  std::vector<int> wanted;
+  for (const std::string& arg : args) {
+    if (arg == "-h" || arg == "--help") {
+      out << kDumpHelp;
+      return kExitOk;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      err << "ovrin-db dump: unknown option '" << arg << "' (see ovrin-db dump --help)\n";
+      return kExitUsage;
+    }
+    if (file.empty()) {
+      file = arg;
+      continue;
+    }
+    char* end = nullptr;
+    long number = std::strtol(arg.c_str(), &end, 10);
+    if (arg.empty() || *end != '\0' || number < 1 || number > kMaxSubsections) {
+      err << "ovrin-db dump: '" << arg << "' is not a subsection number (1 to 4096)\n";
+      return kExitUsage;
+    }
+    wanted.push_back(static_cast<int>(number));
+  }
+  if (file.empty()) {
+    err << "ovrin-db dump: no database file (see ovrin-db dump --help)\n";
+    return kExitUsage;
+  }
+  std::string bytes;
+  std::string reason;
+  if (!ReadWholeFile(file, bytes, reason)) {
+    err << "ovrin-db dump: cannot read " << file << ": " << reason << '\n';
+    return kExitFailed;
+  }
+  ScannedDatabase database;
+  DiagnosticList diagnostics;
+  bool readable = ScanDatabase(file, bytes, database, diagnostics);
+  PrintDiagnostics(diagnostics, err);
+  if (!readable) return kExitFailed;
+  for (int number : wanted) {
+    if (number > database.entries) {
+      err << "ovrin-db dump: " << file << " has no subsection " << number << " (N is "
+          << database.count << ")\n";
+      return kExitFailed;
+    }
+  }
+  DatabaseCopy copy;
+  if (!OpenCopy(bytes, copy, reason)) {
+    err << "ovrin-db dump: " << reason << '\n';
+    return kExitFailed;
+  }
+  out << "database " << file << '\n';
+  out << "title " << Quoted(database.title) << '\n';
+  out << "subsections " << database.count << '\n';
+  out << "directory\n";
+  for (int k = 1; k <= database.entries; ++k) {
+    const ScannedSubsection& s = database.subsections[k];
+    out << Padded(k, 5) << "  ";
+    if (!s.has_text) {
+      out << "no text\n";
+    } else {
+      out << "record " << s.record << ", position " << s.position << ", offset " << s.offset
+          << '\n';
+    }
+  }
+  if (wanted.empty()) {
+    for (int k = 1; k <= database.entries; ++k)
+      DumpSubsection(database.subsections[k], out);
+  } else {
+    for (int number : wanted)
+      DumpSubsection(database.subsections[number], out);
+  }
+  return kExitOk;
+}
