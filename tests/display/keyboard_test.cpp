@@ -80,6 +80,8 @@ TEST_F(KeyboardTest, RunsOutOfTimeOnTheFirstReadingAtOrAfterTheTimeOut) {
   for (const auto& c : cases) {
     ResetMemoryPlatform();
     memory.day_start = c.day_start;
+    // A key long after the time-out ends a wait that missed it, instead of hanging the test.
+    PressKey(key::kEsc, 100000);
     WaitKeyOrTimeout(c.timeout, key);
     EXPECT_EQ(key.code, 0) << c.name;
     EXPECT_EQ(key.shift, 0) << c.name;
@@ -90,6 +92,7 @@ TEST_F(KeyboardTest, RunsOutOfTimeOnTheFirstReadingAtOrAfterTheTimeOut) {
 
 TEST_F(KeyboardTest, AcrossMidnightTheWaitEndsAtThreeSecondsPast) {
   memory.day_start = kHundredthsPerDay - 200;  // 23:59:58.00
+  PressKey(key::kEsc, 100000);
   WaitKeyOrTimeout(500, key);
   TimeOfDay t = GetTimeOfDay();
   EXPECT_EQ(t.hours, 0);
