@@ -1,0 +1,216 @@
+// The clock, the console, the command interpreter and the ends of the process, on POSIX.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "display/cp866.h"
+#include "display/platform.h"
+#include "display/terminal/terminal_state.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::uint64_t kHundredthsPerDay = 8640000;
+
+bool console_at_line_start = true;
+
+// The monotonic clock, so that a change of the wall clock cannot cut a wait short or stretch it.
+std::uint64_t MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
+// Code page 866 to UTF-8; the control codes stay themselves, since a console text holds line
+// ends. Returns the length written, at most capacity.
+int Cp866ToUtf8(const Byte* text, int length, char* out, int capacity) {
+  int n = 0;
+  for (int i = 0; i < length; ++i) {
+    char32_t c = text[i] < 0x80 ? text[i] : kCp866ToUnicode[text[i]];
+    char bytes[3];
+    int count;
+    if (c < 0x80) {
+      bytes[0] = static_cast<char>(c);
+      count = 1;
+    } else if (c < 0x800) {
+      bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+      bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+      count = 2;
+    } else {
+      bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+      bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+      count = 3;
+    }
+    if (n + count > capacity) break;
+    std::memcpy(out + n, bytes, count);
+    n += count;
+  }
+  return n;
+}
+
+void WriteAll(int fd, const char* bytes, int length) {
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, static_cast<std::size_t>(length));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<int>(n);
+  }
+}
+
+// Reads one byte of standard input: the byte, or -1 at its end.
+int ReadByte() {
+  for (;;) {
+    unsigned char byte;
+    ssize_t n = read(STDIN_FILENO, &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && errno == EINTR) continue;
+    return -1;
+  }
+}
+
+}  // namespace
+
+// --- platform.h: clock ---
+
+std::uint32_t GetTickCount() {
+  // Only waits loop on the ticks; a short sleep keeps such a loop idle.
+  timespec pause{0, 5 * 1000 * 1000};
+  nanosleep(&pause, nullptr);
+  return static_cast<std::uint32_t>(MonotonicMilliseconds() * 182 / 10000);
+}
+
+TimeOfDay GetTimeOfDay() {
+  std::uint64_t t = MonotonicMilliseconds() / 10 % kHundredthsPerDay;
+  return TimeOfDay{static_cast<int>(t / 360000), static_cast<int>(t / 6000 % 60),
+                   static_cast<int>(t / 100 % 60), static_cast<int>(t % 100)};
+}
+
+// --- platform.h: process ---
+
+int ProgramFilePath(char* buffer, int capacity) {
+  static char path[4097];  // longer than any path the kernel gives
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  if (n <= 0 || n >= static_cast<ssize_t>(sizeof path) || n > capacity) return -1;
+  std::memcpy(buffer, path, static_cast<std::size_t>(n));
+  return static_cast<int>(n);
+}
+
+void ConsoleWrite(const Byte* text, int length) {
+  ShowScreen(ShowPurpose::kConsole);
+  char out[3 * 256];
+  int done = 0;
+  while (done < length) {
+    int part = length - done < 256 ? length - done : 256;
+    int n = Cp866ToUtf8(text + done, part, out, sizeof out);
+    WriteAll(STDOUT_FILENO, out, n);
+    done += part;
+  }
+  if (length > 0) console_at_line_start = text[length - 1] == '\n';
+}
+
+bool ConsoleAtLineStart() {
+  return console_at_line_start;
+}
+
+int ConsoleReadLine(Byte* buffer, int capacity) {
+  ShowScreen(ShowPurpose::kConsole);
+  int length = 0;
+  int byte = ReadByte();
+  if (byte < 0) return -1;
+  // The whole line is read even when it is longer than the buffer, so that its rest can never
+  // be taken for the next line.
+  while (byte >= 0 && byte != '\n') {
+    char32_t c = static_cast<char32_t>(byte);
+    int extra = 0;
+    if (byte >= 0xF0) {
+      c &= 0x07;
+      extra = 3;
+    } else if (byte >= 0xE0) {
+      c &= 0x0F;
+      extra = 2;
+    } else if (byte >= 0xC0) {
+      c &= 0x1F;
+      extra = 1;
+    } else if (byte >= 0x80) {
+      extra = -1;  // a stray continuation byte: no character
+    }
+    byte = ReadByte();
+    for (; extra > 0 && byte >= 0x80 && byte < 0xC0; --extra) {
+      c = (c << 6) | static_cast<char32_t>(byte & 0x3F);
+      byte = ReadByte();
+    }
+    int code = -1;  // incomplete sequences, control codes and what the code page lacks
+    if (extra == 0 && c == U'\t') code = ' ';
+    if (extra == 0 && c >= 0x20) code = UnicodeToCp866(c);
+    if (code > 0 && length < capacity) buffer[length++] = static_cast<Byte>(code);
+  }
+  console_at_line_start = true;  // the typed line end was echoed
+  return length;
+}
+
+bool RunInterpreter(const Byte* command, int length) {
+  ShowScreen(ShowPurpose::kConsole);
+  const char* comspec = std::getenv("COMSPEC");
+  const char* interpreter = comspec != nullptr && comspec[0] != '\0' ? comspec : "/bin/sh";
+  static char text[3 * 1024 + 1];
+  int n = Cp866ToUtf8(command, length, text, sizeof text - 1);
+  text[n] = '\0';
+  char dash_c[] = "-c";
+  char* argv[] = {const_cast<char*>(interpreter), dash_c, text, nullptr};
+
+  // As system() does: the reader ignores the keyboard's signals while the command runs, and
+  // the command gets them with their default actions.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction old_interrupt {};
+  struct sigaction old_quit {};
+  sigaction(SIGINT, &ignore, &old_interrupt);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t child = 0;
+  // posix_spawnp reports a failed exec itself (glibc waits for the child's exec).
+  int error = posix_spawnp(&child, interpreter, nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  if (error == 0) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  sigaction(SIGINT, &old_interrupt, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  return error == 0;
+}
+
+void ExitProcess(int status) {
+  ShowScreen(ShowPurpose::kEnd);
+  RestoreTerminal();
+  std::fflush(stdout);
+  std::exit(status);
+}
+
+void FailIo(const char* operation, const char* file, int error, const char* reason) {
+  RestoreTerminal();
+  std::fflush(stdout);
+  std::fprintf(stderr, "ovrin: %s %s: %s\n", operation, file,
+               error != 0 ? std::strerror(error) : reason);
+  std::exit(1);
+}

@@ -1,0 +1,172 @@
+#include "support/tmux_session.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+constexpr const char* kTarget = "=probe:0.0";
+constexpr Milliseconds kPollInterval(30);
+
+std::string Trim(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+    text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+TmuxSession::TmuxSession(const TmuxOptions& options) {
+  char pattern[] = "/tmp/tmux-session-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary directory");
+  directory_ = pattern;
+  socket_ = directory_ + "/socket";
+  config_ = directory_ + "/tmux.conf";
+  {
+    std::ofstream config(config_);
+    config << "set -g status off\n"
+           << "set -s escape-time 0\n"
+           << "set -g remain-on-exit on\n"
+           << "set -g remain-on-exit-format \"\"\n"
+           << "set -g history-limit 100\n"
+           << "set -g default-terminal \"" << options.term << "\"\n";
+  }
+  std::vector<std::string> arguments = {
+      "new-session", "-d",
+      "-s",          "probe",
+      "-x",          std::to_string(options.columns),
+      "-y",          std::to_string(options.rows),
+      "-c",          options.directory.empty() ? directory_ : options.directory};
+  for (const auto& [name, value] : options.environment) {
+    arguments.push_back("-e");
+    arguments.push_back(name + "=" + value);
+  }
+  arguments.push_back(options.command);
+  Run(arguments);
+  running_ = true;
+}
+
+TmuxSession::~TmuxSession() {
+  Kill();
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
+}
+
+std::string TmuxSession::Run(const std::vector<std::string>& arguments, bool check) {
+  std::vector<std::string> all = {"tmux", "-u", "-S", socket_, "-f", config_};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : all)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int output[2];
+  if (pipe(output) != 0) throw std::runtime_error("no pipe");
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("no fork");
+  if (child == 0) {
+    dup2(output[1], STDOUT_FILENO);
+    close(output[0]);
+    close(output[1]);
+    execvp("tmux", argv.data());
+    _exit(127);
+  }
+  close(output[1]);
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(output[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(output[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (check && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+    throw std::runtime_error("tmux " + arguments.front() + " failed");
+  }
+  return text;
+}
+
+void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
+  for (const std::string& key : keys)
+    Run({"send-keys", "-t", kTarget, key});
+}
+
+void TmuxSession::SendText(const std::string& text) {
+  Run({"send-keys", "-t", kTarget, "-l", text});
+}
+
+std::string TmuxSession::Capture(bool colours) {
+  if (colours) return Run({"capture-pane", "-p", "-N", "-e", "-t", kTarget});
+  return Run({"capture-pane", "-p", "-N", "-t", kTarget});
+}
+
+bool TmuxSession::WaitForText(const std::string& text, Milliseconds timeout) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (Capture().find(text) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+std::string TmuxSession::WaitUntilStable(Milliseconds quiet, Milliseconds timeout) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  std::string last = Capture();
+  auto since = std::chrono::steady_clock::now();
+  for (;;) {
+    std::this_thread::sleep_for(kPollInterval);
+    std::string now = Capture();
+    auto at = std::chrono::steady_clock::now();
+    if (now != last) {
+      last = now;
+      since = at;
+    } else if (at - since >= quiet) {
+      return last;
+    }
+    if (at > end) return last;
+  }
+}
+
+void TmuxSession::Resize(int columns, int rows) {
+  Run({"resize-window", "-t", "=probe", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+std::string TmuxSession::Format(const std::string& format) {
+  return Trim(Run({"display-message", "-p", "-t", kTarget, format}));
+}
+
+bool TmuxSession::PaneDead() {
+  return Format("#{pane_dead}") == "1";
+}
+
+std::optional<int> TmuxSession::WaitForExit(Milliseconds timeout) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (PaneDead()) {
+      std::string status = Format("#{pane_dead_status}");
+      if (!status.empty()) return std::stoi(status);
+      if (!Format("#{pane_dead_signal}").empty()) return std::nullopt;
+      // tmux 3.3a can miss the child's end; a SIGCHLD makes it look again.
+      std::string server = Format("#{pid}");
+      if (!server.empty()) kill(static_cast<pid_t>(std::stoi(server)), SIGCHLD);
+    }
+    if (std::chrono::steady_clock::now() > end) return std::nullopt;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+void TmuxSession::Kill() {
+  if (!running_) return;
+  running_ = false;
+  Run({"kill-server"}, false);
+}

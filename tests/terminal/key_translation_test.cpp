@@ -1,0 +1,83 @@
+#define _XOPEN_SOURCE_EXTENDED 1
+
+#include "display/terminal/key_translation.h"
+
+#include <gtest/gtest.h>
+
+#include <curses.h>
+
+namespace {
+
+struct KeyCase {
+  const char* name;
+  bool is_key_code;
+  std::uint32_t input;
+  std::uint16_t expected;
+};
+
+constexpr KeyCase kKeyCases[] = {
+    {"Esc", false, 0x1B, 0x011B},
+    {"Enter (CR)", false, 0x0D, 0x1C0D},
+    {"Enter (LF)", false, 0x0A, 0x1C0D},
+    {"keypad Enter", true, KEY_ENTER, 0x1C0D},
+    {"Backspace (DEL)", false, 0x7F, 0x0E08},
+    {"Backspace (key)", true, KEY_BACKSPACE, 0x0E08},
+    {"Ctrl/Backspace (BS)", false, 0x08, 0x0E7F},
+    {"F1", true, static_cast<std::uint32_t>(KEY_F(1)), 0x3B00},
+    {"F7", true, static_cast<std::uint32_t>(KEY_F(7)), 0x4100},
+    {"F10", true, static_cast<std::uint32_t>(KEY_F(10)), 0x4400},
+    {"F11 is no key of the standard read", true, static_cast<std::uint32_t>(KEY_F(11)), 0},
+    {"Shift/F7", true, static_cast<std::uint32_t>(OwnKeyCode(0x5A)), 0x5A00},
+    {"Ctrl/F7", true, static_cast<std::uint32_t>(OwnKeyCode(0x64)), 0x6400},
+    {"Home", true, KEY_HOME, 0x4700},
+    {"keypad Home", true, KEY_A1, 0x4700},
+    {"Up", true, KEY_UP, 0x4800},
+    {"PgUp", true, KEY_PPAGE, 0x4900},
+    {"keypad PgUp", true, KEY_A3, 0x4900},
+    {"Left", true, KEY_LEFT, 0x4B00},
+    {"Right", true, KEY_RIGHT, 0x4D00},
+    {"End", true, KEY_END, 0x4F00},
+    {"keypad End", true, KEY_C1, 0x4F00},
+    {"Down", true, KEY_DOWN, 0x5000},
+    {"PgDn", true, KEY_NPAGE, 0x5100},
+    {"keypad PgDn", true, KEY_C3, 0x5100},
+    {"Del", true, KEY_DC, 0x5300},
+    {"Ctrl/Left", true, static_cast<std::uint32_t>(OwnKeyCode(0x73)), 0x7300},
+    {"Ctrl/Right", true, static_cast<std::uint32_t>(OwnKeyCode(0x74)), 0x7400},
+    {"Ctrl/End", true, static_cast<std::uint32_t>(OwnKeyCode(0x75)), 0x7500},
+    {"Ctrl/Home", true, static_cast<std::uint32_t>(OwnKeyCode(0x77)), 0x7700},
+    {"a", false, 'a', 0x1E61},
+    {"A", false, 'A', 0x1E41},
+    {"blank", false, ' ', 0x3920},
+    {"digit 1", false, '1', 0x0231},
+    {"question mark", false, '?', 0x353F},
+    {"tilde", false, '~', 0x297E},
+    {"Ctrl/A", false, 0x01, 0x1E01},
+    {"Cyrillic capital A", false, U'А', 0x0080},
+    {"Cyrillic small ya", false, U'я', 0x00EF},
+    {"Cyrillic small er", false, U'р', 0x00E0},
+    {"Cyrillic yo", false, U'ё', 0x00F1},
+    {"box drawing", false, U'═', 0x00CD},
+    {"not in code page 866", false, U'€', 0},
+    {"arrow glyph is not the Esc character", false, U'←', 0},
+    {"up arrow glyph is not 18h", false, U'↑', 0},
+    {"a key code with no PC key", true, KEY_SLEFT, 0},
+    {"the resize pseudo-key", true, KEY_RESIZE, 0},
+    {"NUL", false, 0, 0},
+};
+
+class TranslateKeyTest : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(TranslateKeyTest, GivesThePcKeyCode) {
+  const KeyCase& c = GetParam();
+  EXPECT_EQ(TranslateKey(c.is_key_code, c.input), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TranslateKeyTest, testing::ValuesIn(kKeyCases));
+
+TEST(TranslateKeyTest, OwnCodesLieAboveNcursesKeysAndFitDefineKey) {
+  EXPECT_GT(OwnKeyCode(1), KEY_MAX + 1000);
+  EXPECT_LE(OwnKeyCode(0xFF), 0xFFFF);
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The process services of the terminal platform: these need no terminal.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "display/cp866.h"
+#include "display/platform.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    char pattern[] = "/tmp/terminal-process-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TemporaryDirectory() { std::filesystem::remove_all(path_); }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Sets an environment variable for one test; unset (nullptr) or restored afterwards.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  }
+  ~ScopedVariable() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  std::string old_;
+};
+
+bool RunCommand(const std::string& command) {
+  return RunInterpreter(reinterpret_cast<const Byte*>(command.data()),
+                        static_cast<int>(command.size()));
+}
+
+TEST(RunInterpreterTest, RunsTheShellWhenComspecIsUnsetOrEmpty) {
+  for (const char* comspec : {static_cast<const char*>(nullptr), ""}) {
+    TemporaryDirectory dir;
+    ScopedVariable variable("COMSPEC", comspec);
+    EXPECT_TRUE(RunCommand("echo ran > " + dir.File("out") + "; exit 3"));
+    EXPECT_EQ(ReadFile(dir.File("out")), "ran\n");
+  }
+}
+
+TEST(RunInterpreterTest, RunsComspecWithDashCAndTheCommand) {
+  TemporaryDirectory dir;
+  std::string script = dir.File("interpreter");
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > " << dir.File("args") << "\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  ScopedVariable variable("COMSPEC", script.c_str());
+  EXPECT_TRUE(RunCommand("dir  *.txt"));
+  EXPECT_EQ(ReadFile(dir.File("args")), "-c|dir  *.txt|");
+}
+
+TEST(RunInterpreterTest, TheCommandArrivesInUtf8) {
+  TemporaryDirectory dir;
+  ScopedVariable variable("COMSPEC", nullptr);
+  static constexpr auto kEcho = Cp866(u8"printf 'Привет' > ");
+  std::string command(reinterpret_cast<const char*>(kEcho.data()), kEcho.length);
+  command += dir.File("out");
+  EXPECT_TRUE(RunCommand(command));
+  EXPECT_EQ(ReadFile(dir.File("out")), "Привет");
+}
+
+TEST(RunInterpreterTest, ReportsAnInterpreterThatCannotBeStarted) {
+  TemporaryDirectory dir;
+  std::string not_executable = dir.File("plain");
+  std::ofstream(not_executable) << "echo\n";
+  for (std::string comspec : {dir.File("missing"), not_executable}) {
+    ScopedVariable variable("COMSPEC", comspec.c_str());
+    EXPECT_FALSE(RunCommand("exit 0")) << comspec;
+  }
+}
+
+TEST(RunInterpreterTest, TheReaderIgnoresInterruptsWhileTheCommandHasThemByDefault) {
+  TemporaryDirectory dir;
+  ScopedVariable variable("COMSPEC", nullptr);
+  // The command interrupts its parent, the reader, which must survive; then itself, which
+  // must end there.
+  EXPECT_TRUE(RunCommand("kill -INT $PPID; kill -QUIT $PPID; echo parent > " + dir.File("a") +
+                         "; kill -INT $$; echo child > " + dir.File("b")));
+  EXPECT_EQ(ReadFile(dir.File("a")), "parent\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("b")));
+  // Afterwards the reader's own handling is back.
+  struct sigaction now {};
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_NE(now.sa_handler, SIG_IGN);
+}
+
+TEST(ProgramFilePathTest, GivesThisProgramsFile) {
+  char buffer[4096];
+  int n = ProgramFilePath(buffer, sizeof buffer);
+  ASSERT_GT(n, 0);
+  std::string path(buffer, n);
+  EXPECT_EQ(path, std::filesystem::canonical("/proc/self/exe").string());
+  EXPECT_EQ(ProgramFilePath(buffer, n), n);
+  EXPECT_EQ(ProgramFilePath(buffer, n - 1), -1);
+}
+
+// Feeds text to standard input for ConsoleReadLine.
+class ConsoleInput {
+ public:
+  explicit ConsoleInput(const std::string& text) {
+    saved_ = dup(STDIN_FILENO);
+    int pipe_ends[2];
+    EXPECT_EQ(pipe(pipe_ends), 0);
+    EXPECT_EQ(write(pipe_ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(pipe_ends[1]);
+    dup2(pipe_ends[0], STDIN_FILENO);
+    close(pipe_ends[0]);
+  }
+  ~ConsoleInput() {
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+std::string ReadLine(int capacity) {
+  Byte buffer[128];
+  int n = ConsoleReadLine(buffer, capacity);
+  if (n < 0) return "<end>";
+  return std::string(reinterpret_cast<const char*>(buffer), n);
+}
+
+TEST(ConsoleReadLineTest, CutsALongLineAndDropsItsRest) {
+  ConsoleInput input("abcdefghij\nxy\n");
+  EXPECT_EQ(ReadLine(8), "abcdefgh");
+  EXPECT_EQ(ReadLine(8), "xy");
+  EXPECT_EQ(ReadLine(8), "<end>");
+}
+
+TEST(ConsoleReadLineTest, ConvertsUtf8ToCodePage866) {
+  ConsoleInput input("Дир ё€x\r\n\xD0\n");
+  static constexpr auto kExpected = Cp866(u8"Дир ёx");  // the euro sign has no code
+  EXPECT_EQ(ReadLine(80),
+            std::string(reinterpret_cast<const char*>(kExpected.data()), kExpected.length));
+  EXPECT_EQ(ReadLine(80), "");  // a broken sequence gives no character
+}
+
+TEST(ConsoleReadLineTest, AnUnendedLastLineIsStillALine) {
+  ConsoleInput input("dir");
+  EXPECT_EQ(ReadLine(80), "dir");
+  EXPECT_EQ(ReadLine(80), "<end>");
+  EXPECT_TRUE(ConsoleAtLineStart());
+}
+
+}  // namespace
