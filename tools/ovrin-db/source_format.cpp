@@ -526,7 +526,7 @@ void ParseSource(const std::string& file, int order, const std::string& text,
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     ++number;
-    SourcePlace place{file, order, number, 0};
+    SourcePlace place{file, order, number, 1};
     ParseSourceLine(state, DecodeUtf8(line), place);
     start = end + 1;
   }

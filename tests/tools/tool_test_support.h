@@ -1,0 +1,101 @@
+// Helpers of the ovrin-db tests: a scratch directory, running the tool in-process, and
+// decoding a database file through the reader's own routines.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/database_file.h"
+#include "database/subsection_decoder.h"
+#include "ovrin-db/commands.h"
+#include "ovrin-db/tool_files.h"
+
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+inline ToolRun RunOvrinDb(const Arguments& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  int status = RunTool(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// A fresh directory, removed with its files at the end of the test.
+struct ScratchDirectory {
+  std::string path;
+  ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ovrin-db-test-XXXXXX");
+    path = mkdtemp(pattern.data());
+    path += "/";
+  }
+  ~ScratchDirectory() { std::filesystem::remove_all(path); }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    std::string reason;
+    WriteWholeFile(path + name, bytes, reason);
+    return path + name;
+  }
+  std::string Read(const std::string& name) const {
+    std::string bytes;
+    std::string reason;
+    ReadWholeFile(path + name, bytes, reason);
+    return bytes;
+  }
+};
+
+// One subsection as the reader decodes it.
+struct DecodedSubsection {
+  std::string title;
+  std::vector<std::string> lines;  // 78 characters each
+  std::vector<LinkEntry> links;
+};
+
+// Decodes subsection number of the database bytes with the reader's routines.
+inline DecodedSubsection DecodeFromBytes(const std::string& bytes, int number) {
+  ScratchDirectory directory;
+  directory.Write("zor.#h#", bytes);
+  ProgramPath path{};
+  path.length = static_cast<std::int16_t>(directory.path.size());
+  directory.path.copy(reinterpret_cast<char*>(path.text), directory.path.size());
+  std::int16_t status = 0;
+  OpenDatabase(path, status);
+  ForgetHeldRecord();
+  auto buffer = std::make_unique<RecordBuffer>();
+  auto dir = std::make_unique<SubsectionDirectory>();
+  Byte title[kTitleWidth];
+  ReadDirectory(*buffer, title, *dir);
+  auto text = std::make_unique<TextBuffer>();
+  auto links = std::make_unique<LinkTable>();
+  std::int16_t record = dir->entries[number].record;
+  DecodeSubsection(record, dir->entries[number].position, *buffer, *text, *links);
+  DecodedSubsection decoded;
+  decoded.title.assign(text->title, text->title + kLineWidth);
+  for (int k = 1; k <= text->count; ++k) {
+    decoded.lines.emplace_back(text->lines[k], text->lines[k] + kLineWidth);
+  }
+  for (int k = 1; k <= links->count; ++k)
+    decoded.links.push_back(links->entries[k]);
+  return decoded;
+}
+
+inline std::string Padded(const std::string& text) {
+  std::string line = text;
+  line.resize(kLineWidth, ' ');
+  return line;
+}
+
+// A UTF-8 text as a decoded line shows it: blank padded to 78 characters.
+inline std::string ShownAs(const std::string& utf8) {
+  int characters = 0;
+  for (char c : utf8)
+    characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return utf8 + std::string(characters < kLineWidth ? kLineWidth - characters : 0, ' ');
+}
