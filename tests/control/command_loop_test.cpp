@@ -116,7 +116,9 @@ TEST(CommandLoop, F5TwiceOnTheMenuPushesTwice) {
 }
 
 TEST(CommandLoop, F8ChangesNothing) {
-  const std::vector<std::uint16_t> keys = {key::kDown, key::kEnter, key::kPgDn, key::kDown};
+  // After a first F8 the viewer has written back its top line; a second F8 changes nothing.
+  const std::vector<std::uint16_t> keys = {key::kDown, key::kEnter, key::kPgDn, key::kDown,
+                                           key::F(8)};
   EXPECT_EQ(RunScript(keys), -1);
   std::string before = ScreenDump(memory.cells);
   std::int16_t top = state.top_line, selected = state.selected_link;
@@ -164,8 +166,10 @@ TEST(CommandLoopHistory, SixtyFivePushesThenPops) {
   EXPECT_EQ(run(32), -1);
   EXPECT_EQ(state.current_subsection, 34);  // back through 65 .. 34
   EXPECT_EQ(run(33), -1);
-  EXPECT_EQ(state.current_subsection, 1);  // 2 .. 33 were forgotten
-  EXPECT_EQ(run(34), 7);
+  EXPECT_EQ(state.current_subsection, 33);
+  EXPECT_EQ(run(34), -1);
+  EXPECT_EQ(state.current_subsection, 1);  // 2 .. 32 were forgotten
+  EXPECT_EQ(run(35), 7);
 }
 
 }  // namespace
