@@ -4,7 +4,7 @@
 #include <string>
 
 #include "database/database_writer.h"
-#include "tests/support/memory_platform.h"
+#include "support/memory_platform.h"
 #include "tools/tool_test_support.h"
 
 namespace {
