@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -14,8 +15,8 @@ const char* const kTerms[] = {"tmux-256color", "xterm-256color", "screen"};
 
 // The pane runs the probe between two marks, and shows the terminal's modes afterwards.
 std::string WrappedProbe(const std::string& arguments = "") {
-  return "printf 'before-probe\\n'; '" KEY_PROBE "' " + arguments +
-         "; echo \"probe-exit $?\"; stty -a";
+  return "trap true INT; printf 'before-probe\\n'; '" KEY_PROBE "' " + arguments +
+         "; echo \"probe-exit $?\"; stty -a; echo modes-shown; read line";
 }
 
 class TerminalTest : public testing::TestWithParam<const char*> {
@@ -46,7 +47,7 @@ class TerminalTest : public testing::TestWithParam<const char*> {
   // After the probe's end: the shell's normal screen is back, and so are its modes.
   void ExpectTerminalGivenBack(TmuxSession& session, int status) {
     ASSERT_TRUE(session.WaitForText("probe-exit " + std::to_string(status))) << session.Capture();
-    ASSERT_EQ(session.WaitForExit(), 0) << session.Capture();
+    ASSERT_TRUE(session.WaitForText("modes-shown")) << session.Capture();
     std::string screen = session.Capture();
     EXPECT_EQ(session.Format("#{alternate_on}"), "0");
     EXPECT_EQ(session.Format("#{cursor_flag}"), "1");
@@ -58,8 +59,68 @@ class TerminalTest : public testing::TestWithParam<const char*> {
       EXPECT_TRUE(std::regex_search(screen, on)) << mode << "\n" << screen;
       EXPECT_FALSE(std::regex_search(screen, off)) << mode << "\n" << screen;
     }
+    session.SendKeys({"Enter"});
+    EXPECT_EQ(session.WaitForExit(), 0) << session.Capture();
   }
 };
+
+// The colours and attributes in force where text first stands in a capture with escape
+// sequences, as tmux writes them (SGR only).
+struct Style {
+  int foreground = -1;  // ANSI colour 0 to 15, -1 the default
+  int background = -1;
+  bool bold = false;
+  bool blink = false;
+  bool operator==(const Style&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Style& style) {
+  return out << "fg " << style.foreground << " bg " << style.background
+             << (style.bold ? " bold" : "") << (style.blink ? " blink" : "");
+}
+
+Style StyleAt(const std::string& capture, const std::string& text) {
+  std::size_t end = capture.find(text);
+  Style style;
+  if (end == std::string::npos) return Style{-2, -2, false, false};
+  std::size_t at = 0;
+  while (at < end) {
+    if (capture[at] != '\x1b' || capture[at + 1] != '[') {
+      ++at;
+      continue;
+    }
+    std::size_t stop = capture.find('m', at);
+    std::string parameters = capture.substr(at + 2, stop - at - 2);
+    at = stop + 1;
+    std::vector<int> numbers;
+    std::size_t from = 0;
+    for (;;) {
+      std::size_t semicolon = parameters.find(';', from);
+      std::string number = parameters.substr(from, semicolon - from);
+      numbers.push_back(number.empty() ? 0 : std::stoi(number));
+      if (semicolon == std::string::npos) break;
+      from = semicolon + 1;
+    }
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+      int n = numbers[k];
+      if (n == 0) style = Style{};
+      if (n == 1) style.bold = true;
+      if (n == 5) style.blink = true;
+      if (n == 22) style.bold = false;
+      if (n == 25) style.blink = false;
+      if (n >= 30 && n <= 37) style.foreground = n - 30;
+      if (n == 39) style.foreground = -1;
+      if (n >= 40 && n <= 47) style.background = n - 40;
+      if (n == 49) style.background = -1;
+      if (n >= 90 && n <= 97) style.foreground = n - 90 + 8;
+      if ((n == 38 || n == 48) && k + 2 < numbers.size() && numbers[k + 1] == 5) {
+        (n == 38 ? style.foreground : style.background) = numbers[k + 2];
+        k += 2;
+      }
+    }
+  }
+  return style;
+}
 
 struct KeyCase {
   const char* send;  // a tmux key name, or literal text
@@ -117,25 +178,26 @@ TEST_P(TerminalTest, ShowsCharactersAndColours) {
 
   std::string colours = session.Capture(true);
   bool sixteen = std::string(GetParam()) != "screen";
-  // CGA colours in ANSI order: blue is 4, brown 3, red 1, cyan 6; bright ones 9x or bold.
+  // CGA colours in ANSI order (blue is 4, brown 3, red 1, cyan 6), bright ones as colours
+  // 8 to 15 or, with eight colours, bold.
   struct Sample {
     const char* text;
-    std::regex sixteen;
-    std::regex eight;
+    Style sixteen;
+    Style eight;
   };
   const Sample samples[] = {
-      {"[1E]", std::regex("\\x1b\\[93m\\x1b\\[44m\\[1E\\]"),
-       std::regex("\\x1b\\[1m\\x1b\\[33m\\x1b\\[44m\\[1E\\]")},
-      {"[79]", std::regex("\\x1b\\[94m\\x1b\\[47m\\[79\\]"),
-       std::regex("\\x1b\\[1m\\x1b\\[34m\\x1b\\[47m\\[79\\]")},
-      {"[74]", std::regex("\\x1b\\[31m\\[74\\]"), std::regex("\\x1b\\[31m\\[74\\]")},
-      {"[3E]", std::regex("\\x1b\\[93m\\x1b\\[46m\\[3E\\]"),
-       std::regex("\\x1b\\[1m\\x1b\\[33m\\x1b\\[46m\\[3E\\]")},
-      {"[9F]", std::regex("\\x1b\\[5m\\x1b\\[97m\\x1b\\[44m\\[9F\\]"),
-       std::regex("\\x1b\\[1;5m\\x1b\\[37m\\x1b\\[44m\\[9F\\]")},
+      {"[17]", {7, 4, false, false}, {7, 4, false, false}},
+      {"[79]", {12, 7, false, false}, {4, 7, true, false}},
+      {"[1E]", {11, 4, false, false}, {3, 4, true, false}},
+      {"[70]", {0, 7, false, false}, {0, 7, false, false}},
+      {"[2F]", {15, 2, false, false}, {7, 2, true, false}},
+      {"[74]", {1, 7, false, false}, {1, 7, false, false}},
+      {"[0B]", {14, 0, false, false}, {6, 0, true, false}},
+      {"[3E]", {11, 6, false, false}, {3, 6, true, false}},
+      {"[9F]", {15, 4, false, true}, {7, 4, true, true}},
   };
   for (const Sample& sample : samples) {
-    EXPECT_TRUE(std::regex_search(colours, sixteen ? sample.sixteen : sample.eight))
+    EXPECT_EQ(StyleAt(colours, sample.text), sixteen ? sample.sixteen : sample.eight)
         << sample.text << "\n"
         << colours;
   }
@@ -154,13 +216,22 @@ TEST_P(TerminalTest, ASmallTerminalShowsTheSizeNeededUntilItGrows) {
   std::string screen = session.WaitUntilStable();
   EXPECT_EQ(screen.find("80x25"), std::string::npos) << screen;
   // The 80x25 screen stands at the top left, the rest is blank.
-  EXPECT_EQ(
-      screen.substr(0, screen.find('\n')), "╔" + [] {
-        std::string line;
-        for (int i = 0; i < 78; ++i)
-          line += "═";
-        return line;
-      }() + "╗" + std::string(10, ' '));
+  std::vector<std::string> rows;
+  for (std::size_t from = 0; from <= screen.size();) {
+    std::size_t end = screen.find('\n', from);
+    if (end == std::string::npos) end = screen.size();
+    rows.push_back(screen.substr(from, end - from));
+    from = end + 1;
+  }
+  ASSERT_GE(rows.size(), 27u) << screen;
+  std::string frame = "╔";
+  for (int i = 0; i < 78; ++i)
+    frame += "═";
+  frame += "╗";
+  EXPECT_EQ(rows[0].substr(0, frame.size()), frame) << screen;
+  EXPECT_EQ(rows[0].find_first_not_of(' ', frame.size()), std::string::npos) << screen;
+  EXPECT_EQ(rows[25].find_first_not_of(' '), std::string::npos) << screen;
+  EXPECT_EQ(rows[26].find_first_not_of(' '), std::string::npos) << screen;
   ExpectKey(session, "y", true, "1579", 1);
 }
 

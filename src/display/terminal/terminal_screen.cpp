@@ -428,6 +428,14 @@ void ShowScreen(ShowPurpose purpose) {
     }
     return;
   }
+  if (purpose == ShowPurpose::kConsole && Mode() != TerminalMode::kFullScreen) {
+    // Already on the normal screen: going back and forth would lose the console's cursor.
+    if (Mode() == TerminalMode::kHostKeys) {
+      reset_shell_mode();
+      SetMode(TerminalMode::kShell);
+    }
+    return;
+  }
   if (!terminal.started) {
     StartCurses();
   } else if (Mode() != TerminalMode::kFullScreen) {
