@@ -1,0 +1,115 @@
+// The reader's own costs on the in-memory platform: the decoder over a maximal database, and a
+// session of cursor and paging keys through the whole program.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bench_databases.h"
+#include "control/command_loop.h"
+#include "control/startup.h"
+#include "database/database_file.h"
+#include "database/subsection_decoder.h"
+#include "support/memory_platform.h"
+
+namespace {
+
+// Writes the database into a fresh directory that the platform reports as the program's own,
+// and removes it at exit.
+std::string InstallDatabase(const WriterDatabase& database) {
+  char pattern[] = "/tmp/ovrin-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) std::abort();
+  static std::string directory;
+  directory = pattern;
+  WriteDatabaseFile(database, directory + "/zor.#h#");
+  std::atexit([] { std::filesystem::remove_all(directory); });
+  return directory;
+}
+
+struct DecodeState {
+  ProgramPath path;
+  std::int16_t status;
+  RecordBuffer buffer;
+  Byte title[kTitleWidth];
+  SubsectionDirectory directory;
+  TextBuffer text;
+  LinkTable links;
+};
+
+void DecodeEverySubsection(benchmark::State& run) {
+  static const WriterDatabase database = MaximalDatabase();
+  static const long stream_bytes = StreamBytes(database);
+  static DecodeState state;
+  ResetMemoryPlatform();
+  memory.program_path = InstallDatabase(database) + "/ovrin";
+  LocateProgramDirectory(state.path);
+  state.status = 0;
+  OpenDatabase(state.path, state.status);
+  if (state.status != 0) {
+    run.SkipWithError("the generated database cannot be opened");
+    return;
+  }
+  ReadDirectory(state.buffer, state.title, state.directory);
+  const int count = state.directory.count;
+  long lines = 0;
+  for (auto _ : run) {
+    for (int k = 1; k <= count; ++k) {
+      std::int16_t record = state.directory.entries[k].record;
+      DecodeSubsection(record, state.directory.entries[k].position, state.buffer, state.text,
+                       state.links);
+      lines += state.text.count;
+      benchmark::DoNotOptimize(state.text);
+      benchmark::DoNotOptimize(state.links);
+    }
+  }
+  run.SetBytesProcessed(run.iterations() * stream_bytes);
+  run.counters["subsections"] = count;
+  run.counters["stream_bytes"] = static_cast<double>(stream_bytes);
+  run.counters["lines_per_pass"] =
+      static_cast<double>(lines) / static_cast<double>(run.iterations());
+  run.counters["seconds_per_subsection"] = benchmark::Counter(
+      count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(DecodeEverySubsection)->Unit(benchmark::kMillisecond);
+
+ProgramState program;
+
+void CursorAndPagingKeys(benchmark::State& run) {
+  static const std::vector<SessionKey> keys = SessionKeys();
+  static const std::string directory = InstallDatabase(ViewerDatabase());
+  long key_reads = 0;
+  for (auto _ : run) {
+    run.PauseTiming();
+    ResetMemoryPlatform();
+    memory.program_path = directory + "/ovrin";
+    for (const SessionKey& key : keys)
+      PressKey(key.code);
+    run.ResumeTiming();
+    try {
+      StartUp(program);
+      CommandLoop(program);
+    } catch (const KeysExhausted&) {
+      // The session is over: every key has been read.
+    } catch (const ProgramExit& exit) {
+      run.SkipWithError(("the reader ended with status " + std::to_string(exit.status)).c_str());
+      return;
+    }
+    key_reads += memory.key_reads;
+  }
+  const double keys_per_session = static_cast<double>(keys.size());
+  if (key_reads != static_cast<long>(keys.size()) * static_cast<long>(run.iterations())) {
+    run.SkipWithError("the session ended before its last key");
+    return;
+  }
+  run.counters["keys"] = keys_per_session;
+  run.counters["seconds_per_key"] =
+      benchmark::Counter(keys_per_session, benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
+}
+BENCHMARK(CursorAndPagingKeys)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
