@@ -506,7 +506,7 @@ std::uint16_t BiosReadKey(bool /*extended*/) {
 bool BiosKeyReady() {
   if (terminal.key_waiting) return true;
   ShowScreen(ShowPurpose::kKeys);
-  std::uint16_t key = ReadInput(10);  // a short wait keeps the caller's polling loop idle
+  std::uint16_t key = ReadInput(20);  // a short wait keeps the caller's polling loop idle
   if (key == 0) return false;
   terminal.key_waiting = true;
   terminal.waiting_key = key;
