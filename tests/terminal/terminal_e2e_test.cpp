@@ -12,6 +12,8 @@
 namespace {
 
 const char* const kTerms[] = {"tmux-256color", "xterm-256color", "screen"};
+// The Linux console has no alternate screen, but its keys are read like the others.
+const char* const kKeyTerms[] = {"tmux-256color", "xterm-256color", "screen", "linux"};
 
 // The pane runs the probe between two marks, and shows the terminal's modes afterwards.
 std::string WrappedProbe(const std::string& arguments = "") {
@@ -122,6 +124,8 @@ Style StyleAt(const std::string& capture, const std::string& text) {
   return style;
 }
 
+class TerminalKeyTest : public TerminalTest {};
+
 struct KeyCase {
   const char* send;  // a tmux key name, or literal text
   bool literal;
@@ -143,7 +147,7 @@ constexpr KeyCase kKeys[] = {
     {"р", true, "00E0"},       {"Escape", false, "011B"},
 };
 
-TEST_P(TerminalTest, EveryKeyGivesItsPcCode) {
+TEST_P(TerminalKeyTest, EveryKeyGivesItsPcCode) {
   TmuxSession session(Options(KEY_PROBE));
   ASSERT_TRUE(session.WaitForText("ready")) << session.Capture();
   int count = 0;
@@ -151,14 +155,14 @@ TEST_P(TerminalTest, EveryKeyGivesItsPcCode) {
     ExpectKey(session, key.send, key.literal, key.code, ++count);
 }
 
-TEST_P(TerminalTest, KeysTheTableLacksDoNotActAsEsc) {
+TEST_P(TerminalKeyTest, KeysTheTableLacksDoNotActAsEsc) {
   TmuxSession session(Options(KEY_PROBE));
   ASSERT_TRUE(session.WaitForText("ready")) << session.Capture();
   session.SendKeys({"S-Up", "C-S-Right", "€"});
   ExpectKey(session, "b", true, "3062", 1);
 }
 
-TEST_P(TerminalTest, KeysTypedAheadAreAllRead) {
+TEST_P(TerminalKeyTest, KeysTypedAheadAreAllRead) {
   TmuxSession session(Options(KEY_PROBE));
   ASSERT_TRUE(session.WaitForText("ready")) << session.Capture();
   session.SendText("abcdefghijklmnopqrstuvwxyz");
@@ -314,13 +318,15 @@ TEST_P(TerminalTest, WaitingForAKeyCostsNoProcessorTime) {
   ExpectTerminalGivenBack(session, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terms, TerminalTest, testing::ValuesIn(kTerms),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+std::string TermName(const testing::TestParamInfo<const char*>& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, TerminalTest, testing::ValuesIn(kTerms), TermName);
+INSTANTIATE_TEST_SUITE_P(Terms, TerminalKeyTest, testing::ValuesIn(kKeyTerms), TermName);
 
 }  // namespace
