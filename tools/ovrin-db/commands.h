@@ -20,6 +20,9 @@ int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err);
 // decompile FILE -o SOURCE: a database back to source.
 int RunDecompile(const Arguments& args, std::ostream& out, std::ostream& err);
 
+// export-html FILE -o DIR: the database as HTML pages drawn like the reader's screen.
+int RunExportHtml(const Arguments& args, std::ostream& out, std::ostream& err);
+
 // The whole tool: args[0] is the subcommand.
 int RunTool(const Arguments& args, std::ostream& out, std::ostream& err);
 

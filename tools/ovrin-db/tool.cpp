@@ -12,6 +12,7 @@ constexpr const char* kToolHelp =
     "  dump FILE [N...]             show a database's header, directory and subsections\n"
     "  check [-Werror] FILE|SOURCE... report problems of a database or of sources\n"
     "  decompile FILE -o SOURCE     turn a database back into a source\n"
+    "  export-html FILE -o DIR      write a database as HTML pages like the reader's screen\n"
     "\n"
     "ovrin-db COMMAND --help describes one command.\n";
 
@@ -32,6 +33,7 @@ int RunTool(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (command == "dump") return RunDump(rest, out, err);
   if (command == "check") return RunCheck(rest, out, err);
   if (command == "decompile") return RunDecompile(rest, out, err);
+  if (command == "export-html") return RunExportHtml(rest, out, err);
   err << "ovrin-db: unknown command '" << command << "' (see ovrin-db --help)\n";
   return kExitUsage;
 }
