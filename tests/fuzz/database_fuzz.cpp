@@ -1,0 +1,65 @@
+// Fuzz target: any bytes as the help database, met as the reader meets it: opened beside the
+// program, its directory read, then every subsection the directory names decoded. A failed read
+// ends the reader with its I/O report (ProgramExit here); nothing else may go wrong.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <unordered_set>
+
+#include "database/database_file.h"
+#include "database/subsection_decoder.h"
+#include "fuzz/fuzz_support.h"
+#include "support/memory_platform.h"
+
+namespace {
+
+struct ReaderData {
+  ProgramPath path;
+  RecordBuffer buffer;
+  Byte title[kTitleWidth];
+  SubsectionDirectory directory;
+  TextBuffer text;
+  LinkTable links;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const auto reader = std::make_unique<ReaderData>();
+  WriteScratchFile("zor.#h#", data, size);
+  UseScratchAsProgramDirectory();
+  LocateProgramDirectory(reader->path);
+  std::int16_t status = 0;
+  OpenDatabase(reader->path, status);
+  if (status != 0) std::abort();  // the file was just written
+  try {
+    ReadDirectory(reader->buffer, reader->title, reader->directory);
+  } catch (const ProgramExit& exit) {
+    if (exit.status != 1) std::abort();
+    return 0;
+  }
+  const SubsectionDirectory& directory = reader->directory;
+  if (directory.count < 0) std::abort();
+  // Entries alike decode alike; each distinct one once keeps a long directory affordable.
+  std::unordered_set<std::uint32_t> seen;
+  const int entries = directory.count < kMaxSubsections ? directory.count : kMaxSubsections;
+  for (int k = 1; k <= kMaxSubsections; ++k) {
+    const DirectoryEntry& entry = directory.entries[k];
+    if (k > entries) {
+      if (entry.record != 0 || entry.position != 0) std::abort();  // beyond N: empty
+      continue;
+    }
+    auto key = static_cast<std::uint32_t>(static_cast<std::uint16_t>(entry.record)) << 16 |
+               static_cast<std::uint16_t>(entry.position);
+    if (!seen.insert(key).second) continue;
+    std::int16_t record = entry.record;
+    try {
+      DecodeSubsection(record, entry.position, reader->buffer, reader->text, reader->links);
+    } catch (const ProgramExit& exit) {
+      if (exit.status != 1) std::abort();
+      continue;
+    }
+    CheckDecoded(reader->text, reader->links);
+  }
+  return 0;
+}
