@@ -101,8 +101,9 @@ void ReadRecord(std::int16_t record, RecordBuffer& buffer) {
       if (errno == EINTR) continue;
       FailIo("read", database_name, errno, "");
     }
-    if (got == 0)
+    if (got == 0) {
       FailDatabaseRead(filled == 0 ? "record past the end of the file" : "short record");
+    }
     filled += static_cast<int>(got);
   }
 }

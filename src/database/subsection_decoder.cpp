@@ -78,7 +78,7 @@ void StartLine(Decoder& d) {
 }
 
 // A reference's target is complete: the entry goes to the list of the line's kind, unless that
-// list or the line's storage is full.
+// list is full.
 void OpenLink(Decoder& d, Byte target_high) {
   d.open_link = nullptr;
   LinkEntry entry{};
@@ -86,12 +86,12 @@ void OpenLink(Decoder& d, Byte target_high) {
   entry.column = static_cast<std::int16_t>(d.column + 1);
   if (d.block) {
     entry.line = static_cast<std::int16_t>(block_line_count + 1);
-    if (block_link_count >= kMaxBlockLinks || entry.line > kMaxBlockLines) return;
+    if (block_link_count >= kMaxBlockLinks) return;
     block_links[++block_link_count] = entry;
     d.open_link = &block_links[block_link_count];
   } else {
     entry.line = static_cast<std::int16_t>(d.text.count + 1);
-    if (d.links.count >= kMaxLinks || entry.line > kMaxLines) return;
+    if (d.links.count >= kMaxLinks) return;
     d.links.entries[++d.links.count] = entry;
     d.open_link = &d.links.entries[d.links.count];
   }
@@ -141,9 +141,11 @@ int AppendLine(TextBuffer& text) {
 void EndSubsection(Decoder& d) {
   TextBuffer& text = d.text;
   LinkTable& links = d.links;
-  // References of the unfinished last line go with it.
-  while (links.count > 0 && links.entries[links.count].line > text.count)
+  // References of lines that were dropped (the unfinished last one, those past the storage) go
+  // with them; such lines come last.
+  while (links.count > 0 && links.entries[links.count].line > text.count) {
     --links.count;
+  }
   while (block_link_count > 0 && block_links[block_link_count].line > block_line_count) {
     --block_link_count;
   }

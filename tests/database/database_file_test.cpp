@@ -154,11 +154,22 @@ TEST_F(OpenDatabaseTest, CountsANegativeNAsZero) {
 TEST_F(OpenDatabaseTest, ReadsNoEntryPast4096) {
   WriterDatabase database;
   database.count = 4100;
-  database.entries = {{4096, 9, 9}, {4097, 1, 1}};
+  database.entries = {{4096, 9, 9}};
+  for (int k = 4097; k <= 4100; ++k)
+    database.entries.push_back({k, 0x1111, 0x1111});
   Install(database);
   Open();
-  EXPECT_EQ(state->directory.entries[4096].record, 9);
-  EXPECT_EQ(state->directory.entries[4096].position, 9);
+  struct Guarded {
+    SubsectionDirectory directory;
+    Byte guard[64];
+  };
+  auto guarded = std::make_unique<Guarded>();
+  std::memset(guarded->guard, 0xAA, sizeof guarded->guard);
+  ReadDirectory(state->buffer, state->title, guarded->directory);
+  EXPECT_EQ(guarded->directory.entries[4096].record, 9);
+  EXPECT_EQ(guarded->directory.entries[4096].position, 9);
+  for (Byte b : guarded->guard)
+    ASSERT_EQ(b, 0xAA) << "written past the directory";
 }
 
 TEST_F(OpenDatabaseTest, ReportsADirectoryCutShortByTheFile) {

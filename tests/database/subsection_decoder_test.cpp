@@ -387,23 +387,31 @@ TEST_F(StreamPlacementTest, ShowsASubsectionOfTheHeldRecordWithoutReadingTheFile
   EXPECT_EQ(Trimmed(1), "x");
 }
 
-TEST_F(StreamPlacementTest, ReadsANewDatabaseAfresh) {
-  // In record 2, which reading the directory does not touch.
+TEST_F(StreamPlacementTest, ReadsTheRecordAgainAfterTheDirectory) {
+  Install(Placed(2048 + 100, "two" + kEnd));
+  Open();
+  Decode(1);
+  ReadDirectory(state->buffer, state->title, state->directory);  // record 1 into the buffer
+  Decode(1);
+  EXPECT_EQ(Title(), "Title");
+  EXPECT_EQ(Trimmed(1), "two");
+}
+
+TEST_F(StreamPlacementTest, ReadsTheRecordOfANewlyOpenedDatabase) {
   Install(Placed(2048 + 100, "old" + kEnd));
   Open();
   Decode(1);
-  EXPECT_EQ(Trimmed(1), "old");
-  std::filesystem::remove_all(directory);
-  directory.clear();
   Install(Placed(2048 + 100, "new" + kEnd));
-  Open();
-  Decode(1);
+  OpenDatabase(state->path, state->status);
+  ASSERT_EQ(state->status, 0);
+  Decode(1);  // the same directory entry, in the new file
   EXPECT_EQ(Trimmed(1), "new");
 }
 
 TEST_F(StreamPlacementTest, ReadsAgainAfterAFailedRead) {
-  // Subsection 3 starts in record 2, of which the file holds only a part.
-  WriterDatabase database = Placed(1000, "one" + kEnd);
+  // Subsection 3 starts in record 2, of which the file holds only the part that the read puts
+  // over subsection 1's bytes in the buffer.
+  WriterDatabase database = Placed(120, "one" + kEnd);
   WriterSubsection broken;
   broken.number = 3;
   broken.raw = std::string(300, 'z');
