@@ -441,6 +441,9 @@ void ShowScreen(ShowPurpose purpose) {
   } else if (Mode() != TerminalMode::kFullScreen) {
     reset_prog_mode();
     SetMode(TerminalMode::kFullScreen);
+    // The terminal shows the normal screen now, whatever was painted before: paint it all,
+    // even when the cells are the same as then (F6 and back).
+    terminal.repaint = true;
   }
   Paint();
   if (purpose == ShowPurpose::kConsole) LeaveFullScreen();
