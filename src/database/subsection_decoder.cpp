@@ -26,7 +26,7 @@ std::int16_t held_record = 0;
 // The working storage of one decode.
 struct Decoder {
   std::int16_t& record;
-  int position;  // last byte used in the buffer, 1 to 2048
+  int position;  // bytes of the record already used, 0 to 2048
   RecordBuffer& buffer;
   TextBuffer& text;
   LinkTable& links;
@@ -37,8 +37,8 @@ struct Decoder {
   int reference_state;  // 0 = none; 1 to 3 = that data byte comes next
   Byte target_low;
   LinkEntry* open_link;  // the entry the marker fills; nullptr when it was dropped
-  int first_link;        // the first link of the line being built, in the list it went to
-  int first_block_link;
+  int first_link;        // the first reference of the line being built, main list
+  int first_block_link;  // and block list
 };
 
 TextLine block_lines[kMaxBlockLines + 1];
