@@ -16,7 +16,7 @@ struct ProgramPath {
   Byte text[kPathCapacity];
 };
 
-// Fills path with the directory of the program file.
+// Fills path with the directory of the program file; length -1 when its path cannot be had.
 void LocateProgramDirectory(ProgramPath& path);
 
 // Opens directory + "zor.#h#" for reading; status := -1 if it cannot be opened, else unchanged.
