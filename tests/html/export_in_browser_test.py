@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""Exports the fixture database with `ovrin-db export-html` and checks, in the DOM that headless
+Chromium builds from the pages, that they show what the reader's decoder makes of the database:
+every row of text as `ovrin-db dump` prints it, the frame and title line, references linked to
+the pages of their targets (or shown without a link where there is no information), the
+Cyrillic of the source intact, and an index naming every subsection.
+
+usage: export_in_browser_test.py OVRIN_DB FIXTURE.ovh
+Exits 77 (skipped) when no Chromium is installed.
+"""
+
+import html.parser
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+NO_INFORMATION = "нет информации"
+KEY_HINT = " F1 - помощь ══ F10 - выход "
+TEXT, TITLE_LINE, LINK, FRAME_TITLE = "a17", "a79", "a1E", "a2F"
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def run(args):
+    result = subprocess.run(args, capture_output=True, text=True, timeout=120)
+    if result.returncode != 0:
+        sys.exit(f"{' '.join(args)} failed with {result.returncode}:\n{result.stderr}")
+    return result.stdout
+
+
+# --- What the decoder makes of the database: ovrin-db dump ------------------------------------
+
+
+def parse_dump(text):
+    """{"title", "count", "subsections": {n: {"text", "title", "lines", "references"}}}"""
+    database = {"subsections": {}}
+    current = None
+    for line in text.splitlines():
+        if m := re.fullmatch(r'title "(.*)"', line):
+            database["title"] = m[1]
+        elif m := re.fullmatch(r"subsections (\d+)", line):
+            database["count"] = int(m[1])
+        elif m := re.fullmatch(r"\s+(\d+)  (no text|record .*)", line):
+            number = int(m[1])
+            database["subsections"][number] = {
+                "text": m[2] != "no text", "title": "", "lines": [], "references": []}
+        elif m := re.fullmatch(r"subsection (\d+)", line):
+            current = database["subsections"][int(m[1])]
+        elif current is None:
+            continue
+        elif m := re.fullmatch(r'  title "(.*)"', line):
+            current["title"] = m[1]
+        elif m := re.fullmatch(r"\s+(\d+) \|(.*)\|", line):
+            current["lines"].append(m[2])
+        elif m := re.fullmatch(
+                r'  reference\s+\d+: target (-?\d+), length (\d+), line (\d+), column (\d+), "(.*)"',
+                line):
+            current["references"].append({
+                "target": int(m[1]), "length": int(m[2]), "line": int(m[3]),
+                "column": int(m[4]), "chain": m[5]})
+    return database
+
+
+# --- What the browser made of a page -----------------------------------------------------------
+
+
+class PageParser(html.parser.HTMLParser):
+    """The screen's rows as cells (character, class, element tag, href, title), and the index's
+    entries."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.rows = {}  # screen row -> {"line": n or None, "cells": [...]}
+        self.row = None
+        self.element = None  # the span or a inside a row
+        self.index = []  # (subsection number text, href or None, text)
+        self.entry = None
+        self.heading = None
+        self.h1 = ""
+        self.charset = None
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "div" and attrs.get("class") == "row":
+            line = attrs.get("data-line")
+            self.row = {"line": int(line) if line else None, "cells": []}
+            self.rows[int(attrs["data-row"])] = self.row
+        elif self.row is not None and tag in ("span", "a"):
+            self.element = {"tag": tag, "class": attrs.get("class", ""),
+                            "href": attrs.get("href"), "title": attrs.get("title")}
+        elif tag == "tr":
+            self.entry = {"number": "", "href": None, "text": "", "cell": 0}
+        elif self.entry is not None and tag == "td":
+            self.entry["cell"] += 1
+        elif self.entry is not None and tag == "a":
+            self.entry["href"] = attrs.get("href")
+        elif tag == "h1":
+            self.heading = True
+        elif tag == "meta" and "charset" in attrs:
+            self.charset = attrs["charset"]
+
+    def handle_endtag(self, tag):
+        if tag == "div" and self.row is not None and self.element is None:
+            self.row = None
+        elif tag in ("span", "a") and self.element is not None:
+            self.element = None
+        elif tag == "tr" and self.entry is not None:
+            self.index.append(self.entry)
+            self.entry = None
+        elif tag == "h1":
+            self.heading = None
+
+    def handle_data(self, data):
+        if self.row is not None:
+            element = self.element or {"tag": None, "class": "", "href": None, "title": None}
+            self.row["cells"] += [dict(element, char=c) for c in data]
+        elif self.entry is not None:
+            self.entry["number" if self.entry["cell"] == 1 else "text"] += data
+        elif self.heading:
+            self.h1 += data
+
+
+def browser_command():
+    for name in ("chromium", "chromium-browser"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+def render(browser, page, profile):
+    args = [browser, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            f"--user-data-dir={profile}", "--dump-dom", "file://" + os.path.abspath(page)]
+    if os.geteuid() == 0:
+        args.insert(1, "--no-sandbox")  # Chromium refuses to run as root inside its sandbox
+    parser = PageParser()
+    parser.feed(run(args))
+    return parser
+
+
+def row_text(row):
+    return "".join(cell["char"] for cell in row["cells"])
+
+
+def centred_title(title):
+    """The title line as the reader draws it in columns 2 to 79."""
+    start = max(1, (77 - len(title)) // 2)
+    return (" " * (start - 1) + title).ljust(78)
+
+
+# --- The checks --------------------------------------------------------------------------------
+
+
+def check_page(number, page, subsection, database, pages):
+    where = f"page {number}"
+    lines = subsection["lines"]
+    text_rows = max(22, len(lines))
+    check(sorted(page.rows) == list(range(1, text_rows + 4)),
+          f"{where}: rows {sorted(page.rows)}, expected 1 to {text_rows + 3}")
+    for r, row in page.rows.items():
+        check(len(row["cells"]) == 80, f"{where}: row {r} has {len(row['cells'])} cells")
+    if failures:
+        return
+
+    top = row_text(page.rows[1])
+    field = " " + database["title"] + " "
+    check(top[0] == "╒" and top[79] == "╕" and top[3:3 + len(field)] == field,
+          f"{where}: top frame line {top!r}")
+    check(all(c["class"] == FRAME_TITLE for c in page.rows[1]["cells"][3:3 + len(field)]),
+          f"{where}: the database title is not in {FRAME_TITLE}")
+
+    title_row = page.rows[2]
+    check(row_text(title_row) == "│" + centred_title(subsection["title"]) + "│",
+          f"{where}: title line {row_text(title_row)!r}")
+    check(all(c["class"] == TITLE_LINE for c in title_row["cells"][1:79]),
+          f"{where}: the title line is not in {TITLE_LINE}")
+
+    bottom = row_text(page.rows[text_rows + 3])
+    check(bottom[0] == "╘" and bottom[79] == "╛" and bottom[46:74] == KEY_HINT,
+          f"{where}: bottom frame line {bottom!r}")
+
+    covered = set()
+    for ref in subsection["references"]:
+        row = page.rows[2 + ref["line"]]
+        cells = row["cells"][ref["column"]:ref["column"] + ref["length"]]
+        covered |= {(ref["line"], ref["column"] + k) for k in range(ref["length"])}
+        label = f"{where}: reference {ref['chain']!r} to {ref['target']}"
+        check("".join(c["char"] for c in cells) == ref["chain"], f"{label}: covers the wrong text")
+        check(all(c["class"] == LINK for c in cells), f"{label}: not in {LINK}")
+        target = database["subsections"].get(ref["target"])
+        if target is not None and target["text"]:
+            name = f"{ref['target']}.html"
+            if check(all(c["tag"] == "a" and c["href"] == name for c in cells),
+                     f"{label}: not a link to {name}: {[c['href'] for c in cells]}"):
+                check(name in pages, f"{label}: {name} was not written")
+                if name in pages:
+                    shown = row_text(pages[name].rows[2])[1:79]
+                    check(shown == centred_title(target["title"]),
+                          f"{label}: {name} shows the title {shown.strip()!r}")
+        else:
+            check(all(c["tag"] == "span" and NO_INFORMATION in (c["title"] or "").lower()
+                      for c in cells), f"{label}: not shown as a reference without information")
+
+    for k in range(1, text_rows + 1):
+        row = page.rows[2 + k]
+        check(row["line"] == k, f"{where}: row {2 + k} is marked as line {row['line']}")
+        expected = lines[k - 1] if k <= len(lines) else " " * 78
+        shown = row_text(row)
+        check(shown == "│" + expected + "│", f"{where}: line {k} is {shown!r}, expected {expected!r}")
+        for c, cell in enumerate(row["cells"][1:79], start=1):
+            if (k, c) not in covered:
+                check(cell["class"] == TEXT and cell["tag"] != "a",
+                      f"{where}: line {k} column {c} is {cell['class']} {cell['tag']}")
+
+
+def source_lines(fixture):
+    """Each subsection's title and its plain lines (no references), as written in the source."""
+    sections = []
+    for line in open(fixture, encoding="utf-8").read().splitlines():
+        if m := re.match(r"@section [^:]*: (.*)", line):
+            sections.append((m[1], []))
+        elif line.startswith("@empty"):
+            sections.append((None, []))
+        elif sections and not line.startswith(("#", "@")) and "[" not in line and line.strip():
+            sections[-1][1].append(line.strip())
+    return sections
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    ovrin_db, fixture = sys.argv[1:]
+    browser = browser_command()
+    if browser is None:
+        print("SKIP: chromium is not installed (apt-get install chromium)")
+        return SKIP
+
+    with tempfile.TemporaryDirectory() as work:
+        database_file = os.path.join(work, "fixture.db")
+        out = os.path.join(work, "pages")
+        run([ovrin_db, "build", fixture, "-o", database_file])
+        run([ovrin_db, "export-html", database_file, "-o", out])
+        database = parse_dump(run([ovrin_db, "dump", database_file]))
+        subsections = database["subsections"]
+        with_text = sorted(n for n, s in subsections.items() if s["text"])
+        check(len(subsections) == database["count"], "dump and directory disagree")
+
+        written = sorted(name for name in os.listdir(out) if name.endswith(".html"))
+        expected = sorted([f"{n}.html" for n in with_text] + ["index.html"])
+        check(written == expected, f"pages written {written}, expected {expected}")
+
+        pages = {}
+        profile = os.path.join(work, "profile")
+        for name in written:
+            pages[name] = render(browser, os.path.join(out, name), profile)
+            # Chromium guesses UTF-8 for local files; other browsers and servers need the word.
+            check((pages[name].charset or "").lower() == "utf-8",
+                  f"{name}: charset {pages[name].charset}")
+        for number in with_text:
+            name = f"{number}.html"
+            if name in pages:
+                check_page(number, pages[name], subsections[number], database, pages)
+
+        # The source's own Cyrillic, not only the dump's, must reach the browser.
+        by_title = {subsections[n]["title"]: pages.get(f"{n}.html") for n in with_text}
+        for title, plain in source_lines(fixture):
+            if title is None:
+                continue
+            page = by_title.get(title)
+            if not check(page is not None, f"no page shows the title {title!r}"):
+                continue
+            shown = "\n".join(row_text(row) for row in page.rows.values())
+            for text in plain:
+                check(text in shown, f"the page of {title!r} lacks {text!r}")
+
+        index = pages.get("index.html")
+        if check(index is not None, "no index"):
+            check(index.h1.strip() == database["title"], f"index heading {index.h1!r}")
+            listed = set()
+            for entry in index.index:
+                numbers = [int(x) for x in entry["number"].split("–")]
+                span = range(numbers[0], numbers[-1] + 1)
+                listed |= set(span)
+                for n in span:
+                    s = subsections.get(n)
+                    if not check(s is not None, f"index lists subsection {n}, which is not there"):
+                        continue
+                    if s["text"]:
+                        check(entry["href"] == f"{n}.html" and entry["text"].strip() == s["title"],
+                              f"index entry {n}: {entry}")
+                    else:
+                        check(entry["href"] is None, f"index links subsection {n}, without text")
+            check(listed == set(subsections), f"index lists {sorted(listed)}")
+            numbers = [int(e["number"].split("–")[0]) for e in index.index]
+            check(numbers == sorted(numbers) and numbers[:1] == [1], f"index order {numbers}")
+
+        css = open(os.path.join(out, "ovrin.css"), encoding="utf-8").read()
+        for name, colour, background in ((TEXT, "#aaaaaa", "#0000aa"),
+                                         (TITLE_LINE, "#5555ff", "#aaaaaa"),
+                                         (LINK, "#ffff55", "#0000aa"),
+                                         (FRAME_TITLE, "#ffffff", "#00aa00")):
+            check(re.search(rf"\.{name} {{ color: {colour}; background-color: {background}; }}",
+                            css), f"ovrin.css: .{name} is not {colour} on {background}")
+
+    for failure in failures:
+        print("FAIL:", failure)
+    if failures:
+        return 1
+    print(f"ok: {len(with_text)} pages and the index checked in {browser}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
