@@ -67,27 +67,9 @@ std::string Utf8(const char8_t* text) {
   return reinterpret_cast<const char*>(text);
 }
 
-std::string AppendGlyph(std::string out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 // Row `row` of a page, its 63 bytes shown through the glyph table.
 std::string PageRowText(int page, int row) {
-  const Byte* text = HelpPageText(page) + (row - 1) * kHelpColumns;
-  std::string out;
-  for (int k = 0; k < kHelpColumns; ++k)
-    out = AppendGlyph(out, kCp866ToUnicode[text[k]]);
-  return out;
+  return Utf8FromCp866(HelpPageText(page) + (row - 1) * kHelpColumns, kHelpColumns);
 }
 
 Byte PageByte(int page, int row, int column) {

@@ -184,6 +184,30 @@ static void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+std::string Utf8FromCp866(const Byte* bytes, int count) {
+  std::string out;
+  for (int k = 0; k < count; ++k)
+    AppendUtf8(out, kCp866ToUnicode[bytes[k]]);
+  return out;
+}
+
+std::string Cp866FromUtf8(const std::string& utf8) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    unsigned char b = static_cast<unsigned char>(utf8[i]);
+    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    char32_t c = extra > 0 ? (b & (0x3F >> extra)) : b;
+    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += 1 + extra;
+    int code = UnicodeToCp866(c);
+    out += static_cast<char>(code < 0 ? '?' : code);
+  }
+  return out;
+}
+
 std::string RowText(int row) {
   std::string out;
   for (int c = 1; c <= kScreenColumns; ++c)

@@ -106,6 +106,12 @@ constexpr std::uint16_t Char(Byte c, Byte scan = 0) {
 Byte CellChar(int row, int column);
 Byte CellAttr(int row, int column);
 
+// Code page 866 bytes as UTF-8, through the glyph table.
+std::string Utf8FromCp866(const Byte* bytes, int count);
+
+// UTF-8 text as code page 866 bytes ('?' for a character the code page lacks).
+std::string Cp866FromUtf8(const std::string& utf8);
+
 // Row `row` of the screen as UTF-8 (through the code page 866 glyph table), 80 characters.
 std::string RowText(int row);
 // Row `row`'s attributes as 80 two-digit hex numbers without separators.

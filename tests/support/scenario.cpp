@@ -38,27 +38,16 @@ int RunReader(ProgramState& state) {
   }
 }
 
-static void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string ScreenDump(const Byte* cells) {
   static const char kHex[] = "0123456789ABCDEF";
   std::ostringstream out;
   char label[8];
   out << "characters\n";
   for (int r = 0; r < kScreenRows; ++r) {
-    std::string row;
-    for (int c = 0; c < kScreenColumns; ++c) AppendUtf8(row, kCp866ToUnicode[cells[160 * r + 2 * c]]);
+    Byte characters[kScreenColumns];
+    for (int c = 0; c < kScreenColumns; ++c)
+      characters[c] = cells[160 * r + 2 * c];
+    std::string row = Utf8FromCp866(characters, kScreenColumns);
     std::snprintf(label, sizeof label, "%2d |", r + 1);
     out << label << row << "|\n";
   }
@@ -70,7 +59,8 @@ std::string ScreenDump(const Byte* cells) {
     while (c < kScreenColumns) {
       Byte a = cells[160 * r + 2 * c + 1];
       int n = 1;
-      while (c + n < kScreenColumns && cells[160 * r + 2 * (c + n) + 1] == a) ++n;
+      while (c + n < kScreenColumns && cells[160 * r + 2 * (c + n) + 1] == a)
+        ++n;
       out << ' ' << kHex[a >> 4] << kHex[a & 15] << 'x' << n;
       c += n;
     }
@@ -82,7 +72,8 @@ std::string ScreenDump(const Byte* cells) {
 static std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
   return lines;
 }
 
@@ -112,21 +103,7 @@ std::string CompareScreen(const std::string& directory, const std::string& name,
 }
 
 std::string ToCp866(const std::string& utf8) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    unsigned char b = static_cast<unsigned char>(utf8[i]);
-    char32_t c = b;
-    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    if (extra > 0) c = b & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    i += 1 + extra;
-    int code = UnicodeToCp866(c);
-    out += static_cast<char>(code < 0 ? '?' : code);
-  }
-  return out;
+  return Cp866FromUtf8(utf8);
 }
 
 WriterLine TextLineWith(const std::string& utf8, const std::vector<RefText>& references) {
@@ -137,7 +114,8 @@ WriterLine TextLineWith(const std::string& utf8, const std::vector<RefText>& ref
     std::string text = ToCp866(r.text);
     std::size_t at = line.text.find(text, from);
     if (at == std::string::npos) throw std::runtime_error("reference text not in line: " + r.text);
-    line.links.push_back(WriterLink{r.target, static_cast<int>(text.size()), static_cast<int>(at) + 1});
+    line.links.push_back(
+        WriterLink{r.target, static_cast<int>(text.size()), static_cast<int>(at) + 1});
     from = at + text.size();
   }
   return line;
