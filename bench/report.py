@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Prints the benchmark table of bench/run from the figures of one run, and with --readme puts
+it into the "Latest results" section of bench/README.md.
+
+    report.py --reader READER_JSON --terminal TERMINAL_JSON [--readme README]
+
+READER_JSON is Google Benchmark's JSON output of ovrin-bench, TERMINAL_JSON that of terminal.py.
+"""
+import argparse
+import datetime
+import json
+import os
+import platform
+import re
+import subprocess
+
+BEGIN = "<!-- latest results: written by bench/run --update-readme -->"
+END = "<!-- end of latest results -->"
+
+
+def benchmark(reader, name):
+    for entry in reader["benchmarks"]:
+        if entry["name"] == name:
+            if entry.get("error_occurred"):
+                raise SystemExit(f"{name}: {entry.get('error_message')}")
+            return entry
+    raise SystemExit(f"no benchmark {name} in the reader's results")
+
+
+def command_output(*argv):
+    try:
+        return subprocess.run(argv, capture_output=True, text=True).stdout.strip()
+    except OSError:
+        return "?"
+
+
+def machine():
+    model = "?"
+    with open("/proc/cpuinfo") as cpuinfo:
+        for line in cpuinfo:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    here = os.path.dirname(os.path.abspath(__file__))
+    commit = command_output("git", "-C", here, "rev-parse", "--short", "HEAD")
+    return {
+        "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
+        "cpu": model,
+        "nproc": command_output("nproc"),
+        "kernel": platform.release(),
+        "tmux": command_output("tmux", "-V"),
+        "less": command_output("less", "--version").splitlines()[0] if command_output("less", "--version") else "?",
+        "commit": commit,
+    }
+
+
+def ratio(ours, theirs):
+    if ours is None or theirs in (None, 0):
+        return "—"
+    return f"{ours / theirs:.2f}"
+
+
+def build_rows(reader, terminal):
+    keys = benchmark(reader, "CursorAndPagingKeys")
+    decode = benchmark(reader, "DecodeEverySubsection")
+    first = terminal["first_frame"]
+    ours_keys, less_keys = terminal["keys"]["ovrin"], terminal["keys"]["less"]
+    session = terminal["session"]
+    idle = terminal["idle"]
+    box = terminal["message_box"]
+    rows = []
+
+    def row(measure, ours, theirs, unit, goal, met, digits=1):
+        def show(value):
+            if value is None:
+                return "—"
+            return f"{value:,.{digits}f} {unit}".strip()
+
+        rows.append((measure, show(ours), show(theirs), ratio(ours, theirs), goal,
+                     "—" if met is None else ("yes" if met else "**no**")))
+
+    o, l = first["ovrin"]["median_seconds"] * 1e3, first["less"]["median_seconds"] * 1e3
+    row(f"Start to first full frame, median of {terminal['runs']} (sample, subsection 1)", o, l,
+        "ms", "ratio ≤ 1.0", o <= l, 2)
+    row("Terminal bytes: first frame (sample, subsection 1)", first["ovrin"]["bytes"],
+        first["less"]["bytes"], "B", "", None, 0)
+    o, l = ours_keys["down_scroll"], less_keys["down_scroll"]
+    row("Terminal bytes: one-line scroll, Down past the page", o, l, "B",
+        "ratio ≤ 1.0, < 200 B", o <= l and o < 200, 0)
+    row("Terminal bytes: one-line scroll, less's j instead of Down", o, less_keys["j_scroll"], "B",
+        "", None, 0)
+    row("Terminal bytes: page, PgDn", ours_keys["pgdn"], less_keys["pgdn"], "B", "", None, 0)
+    row("Terminal bytes: link move, Right", ours_keys["right"], None, "B", "", None, 0)
+    row("Terminal bytes: following a reference, ENTER", ours_keys["enter"], None, "B", "", None, 0)
+    o = keys["seconds_per_key"] * 1e6
+    row(f"CPU per key, in-memory platform ({int(keys['keys'])} keys)", o, None, "µs", "< 5 µs",
+        o < 5, 2)
+    o = session["ovrin"]["seconds_per_key"] * 1e6
+    l = session["less"]["seconds_per_key"] * 1e6
+    row(f"CPU per key, terminal under tmux ({session['ovrin']['keys']} keys)", o, l, "µs", "",
+        None, 1)
+    o = decode["bytes_per_second"] / 1e6
+    row(f"Decoding, {int(decode['subsections'])} subsections, "
+        f"{decode['stream_bytes'] / 1e6:.1f} MB of stream", o, None, "MB/s", "≥ 300 MB/s",
+        o >= 300, 0)
+    row("Decoding, per subsection", decode["seconds_per_subsection"] * 1e6, None, "µs", "", None,
+        2)
+    o = box["cpu_seconds"] * 1e3
+    row(f"Idle CPU: message box waiting ({box['seconds']:.1f} s)", o, None, "ms",
+        "< 10 ms per 5 s", o * 5 / box["seconds"] < 10, 1)
+    o, l = idle["ovrin"]["cpu_seconds"] * 1e3, idle["less"]["cpu_seconds"] * 1e3
+    row(f"Idle CPU: viewer waiting for a key ({idle['ovrin']['seconds']:.0f} s)", o, l, "ms",
+        "< 10 ms per 5 s", o * 5 / idle["ovrin"]["seconds"] < 10, 1)
+    o, l = first["ovrin"]["peak_kib"], first["less"]["peak_kib"]
+    row("Peak resident memory (VmHWM) after the first frame", o, l, "KiB", "ratio ≤ 1.0", o <= l, 0)
+    o, l = session["ovrin"]["peak_kib_after"], session["less"]["peak_kib_after"]
+    row("Peak resident memory after the 10 000-key session", o, l, "KiB", "", None, 0)
+    return rows
+
+
+def table(rows):
+    header = ("Measure", "ovrin", "less", "ratio", "goal", "met")
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    for r in rows:
+        lines.append("| " + " | ".join(r) + " |")
+    return "\n".join(lines)
+
+
+def checks(terminal):
+    """Sanity notes: a figure whose measurement did not see what it expected."""
+    notes = []
+    first = terminal["first_frame"]
+    for program in ("ovrin", "less"):
+        if not first[program]["same_screen_every_run"]:
+            notes.append(f"{program}: the first frame differed between runs")
+    keys = terminal["keys"]["ovrin"]
+    for flag, what in (("right_changed_screen", "Right"), ("pgdn_changed_screen", "PgDn"),
+                       ("enter_changed_title", "ENTER")):
+        if not keys[flag]:
+            notes.append(f"ovrin: {what} did not change the screen")
+    return notes
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--reader", required=True)
+    parser.add_argument("--terminal", required=True)
+    parser.add_argument("--readme")
+    args = parser.parse_args()
+    with open(args.reader) as f:
+        reader = json.load(f)
+    with open(args.terminal) as f:
+        terminal = json.load(f)
+    m = machine()
+    text = "\n".join([
+        f"Run of {m['date']} at commit {m['commit']}: {m['cpu']}, nproc {m['nproc']}, "
+        f"Linux {m['kernel']}, {m['tmux']}, {m['less']}.",
+        "",
+        table(build_rows(reader, terminal)),
+    ])
+    notes = checks(terminal)
+    if notes:
+        text += "\n\nChecks that failed: " + "; ".join(notes) + "."
+    print(text)
+    if args.readme:
+        with open(args.readme) as f:
+            readme = f.read()
+        section = f"{BEGIN}\n{text}\n{END}"
+        pattern = re.compile(re.escape(BEGIN) + ".*?" + re.escape(END), re.S)
+        if not pattern.search(readme):
+            raise SystemExit(f"{args.readme} has no results markers")
+        with open(args.readme, "w") as f:
+            f.write(pattern.sub(lambda _: section, readme))
+
+
+if __name__ == "__main__":
+    main()

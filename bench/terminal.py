@@ -1,0 +1,422 @@
+#!/usr/bin/env python3
+"""The terminal half of the benchmarks: build/ovrin and less side by side in tmux at 80x25.
+
+Start to first full frame, terminal bytes per key, CPU per key, idle CPU and peak memory, all
+measured on one private tmux server. Writes the figures as JSON for bench/report.py.
+
+    terminal.py --build BUILD_DIR --out FILE [--runs N]
+
+BUILD_DIR holds ovrin, zor.#h# (the sample) and ovrin-bench-db. Every program starts in its pane
+behind a FIFO, so that the clock starts when the harness lets it go; a pane's output reaches
+stamp.py through pipe-pane, which stamps each chunk with the monotonic clock.
+"""
+import argparse
+import json
+import os
+import shlex
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+STAMP = os.path.join(HERE, "stamp.py")
+COLUMNS, ROWS = 80, 25
+QUIET = 0.3  # seconds without output that end a burst
+FIRST_FRAME_QUIET = 0.5
+
+
+def now():
+    return time.monotonic_ns()
+
+
+class Tmux:
+    """A tmux server of our own on a socket in the work directory."""
+
+    def __init__(self, work):
+        self.work = work
+        self.socket = os.path.join(work, "tmux.socket")
+        self.config = os.path.join(work, "tmux.conf")
+        with open(self.config, "w") as config:
+            config.write(
+                "set -g status off\n"
+                "set -s escape-time 0\n"
+                "set -g remain-on-exit on\n"
+                'set -g remain-on-exit-format ""\n'
+                "set -g history-limit 100\n"
+                "set -g default-shell /bin/sh\n"
+                'set -g default-terminal "tmux-256color"\n'
+            )
+        # The server's global environment is the one it starts with.
+        self.environment = {
+            k: v
+            for k, v in os.environ.items()
+            if not k.startswith("LESS") and k not in ("TMUX", "TMUX_PANE", "LC_ALL", "LANGUAGE")
+        }
+        self.environment.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", LESSHISTFILE="-")
+        self.sessions = 0
+
+    def run(self, *arguments, check=True):
+        result = subprocess.run(
+            ["tmux", "-u", "-S", self.socket, "-f", self.config, *arguments],
+            env=self.environment,
+            capture_output=True,
+            text=True,
+        )
+        if check and result.returncode != 0:
+            raise RuntimeError(f"tmux {' '.join(arguments)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def kill_server(self):
+        self.run("kill-server", check=False)
+
+
+class Pane:
+    """One program in its own session, held behind a FIFO until go()."""
+
+    def __init__(self, tmux, argv, cwd):
+        tmux.sessions += 1
+        self.tmux = tmux
+        self.name = f"b{tmux.sessions}"
+        self.target = f"={self.name}:0.0"
+        self.prefix = os.path.join(tmux.work, self.name)
+        self.fifo = self.prefix + ".fifo"
+        os.mkfifo(self.fifo)
+        command = f"read _ < {shlex.quote(self.fifo)}; exec {shlex.join(argv)}"
+        tmux.run("new-session", "-d", "-s", self.name, "-x", str(COLUMNS), "-y", str(ROWS),
+                 "-c", cwd, command)
+        tmux.run("pipe-pane", "-o", "-t", self.target,
+                 f"exec {shlex.quote(sys.executable)} {shlex.quote(STAMP)} {shlex.quote(self.prefix)}")
+        deadline = time.monotonic() + 10
+        while not os.path.exists(self.prefix + ".ready"):
+            if time.monotonic() > deadline:
+                raise RuntimeError("the pane's output recorder did not start")
+            time.sleep(0.005)
+        self.pid = int(tmux.run("display-message", "-p", "-t", self.target, "#{pane_pid}"))
+        self.started = None
+
+    def go(self):
+        with open(self.fifo, "w") as fifo:
+            self.started = now()
+            fifo.write("\n")
+
+    def chunks(self):
+        try:
+            with open(self.prefix + ".times") as times:
+                return [tuple(map(int, line.split())) for line in times if line.endswith("\n")]
+        except FileNotFoundError:
+            return []
+
+    def total_bytes(self):
+        chunks = self.chunks()
+        return chunks[-1][1] if chunks else 0
+
+    def wait_quiet(self, since, quiet=QUIET, silence=1.0, timeout=30.0):
+        """Waits until output that began after `since` (a byte count) has been quiet for `quiet`
+        seconds; if none comes within `silence` seconds, returns at once. Returns the time of the
+        burst's last chunk (or None) and the bytes written since."""
+        begun = now()
+        while True:
+            chunks = self.chunks()
+            fresh = [c for c in chunks if c[1] > since]
+            t = now()
+            if fresh:
+                if t - fresh[-1][0] >= quiet * 1e9:
+                    return fresh[-1][0], fresh[-1][1] - since
+            elif t - begun >= silence * 1e9:
+                return None, 0
+            if t - begun >= timeout * 1e9:
+                raise RuntimeError(f"output of {self.name} did not go quiet")
+            time.sleep(0.01)
+
+    def send(self, *keys):
+        self.tmux.run("send-keys", "-t", self.target, *keys)
+
+    def capture(self, colours=False):
+        return self.tmux.run("capture-pane", "-p", "-N", *(["-e"] if colours else []),
+                             "-t", self.target)
+
+    def alive(self):
+        return self.tmux.run("display-message", "-p", "-t", self.target, "#{pane_dead}").strip() == "0"
+
+    def cpu_ns(self):
+        """CPU time of the program so far: the scheduler's run time, in nanoseconds."""
+        with open(f"/proc/{self.pid}/schedstat") as stat:
+            return int(stat.read().split()[0])
+
+    def peak_kib(self):
+        with open(f"/proc/{self.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        raise RuntimeError("no VmHWM")
+
+    def wait_cpu_settled(self, window=0.3, busy=0.01, timeout=60.0):
+        """Waits until the program uses less than `busy` of a CPU over `window` seconds (it may
+        poll for keys while it waits); returns its CPU time."""
+        begun = time.monotonic()
+        last = self.cpu_ns()
+        while True:
+            time.sleep(window)
+            current = self.cpu_ns()
+            if current - last < busy * window * 1e9:
+                return current
+            if time.monotonic() - begun > timeout:
+                raise RuntimeError("the program did not settle")
+            last = current
+
+    def kill(self):
+        self.tmux.run("kill-session", "-t", self.target, check=False)
+        for suffix in (".fifo",):
+            try:
+                os.unlink(self.prefix + suffix)
+            except FileNotFoundError:
+                pass
+
+
+def start(tmux, argv, cwd):
+    """A program started and its first frame awaited: (pane, seconds to the frame, bytes)."""
+    pane = Pane(tmux, argv, cwd)
+    pane.go()
+    last, written = pane.wait_quiet(0, quiet=FIRST_FRAME_QUIET, silence=10.0)
+    if last is None:
+        pane.kill()
+        raise RuntimeError(f"{argv[0]} wrote nothing")
+    return pane, (last - pane.started) / 1e9, written
+
+
+def wait_for(pane, predicate, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        screen = pane.capture()
+        if predicate(screen):
+            return screen
+        time.sleep(0.01)
+    raise RuntimeError("the screen did not show what was expected")
+
+
+def export_text(tmux, program_dir, work):
+    """Subsection 1 of the database beside program_dir/ovrin as plain UTF-8 text: saved with F2
+    (vatrek.txt, code page 866, CR LF) and converted."""
+    out_dir = tempfile.mkdtemp(dir=work)
+    pane, _, _ = start(tmux, [os.path.join(program_dir, "ovrin")], out_dir)
+    pane.send("F2")
+    saved = os.path.join(out_dir, "vatrek.txt")
+    deadline = time.monotonic() + 10
+    while not (os.path.exists(saved) and os.path.getsize(saved) > 0):
+        if time.monotonic() > deadline:
+            raise RuntimeError("F2 wrote no vatrek.txt")
+        time.sleep(0.02)
+    pane.wait_quiet(pane.total_bytes(), silence=0.5)
+    pane.send("F10")
+    time.sleep(0.2)
+    pane.kill()
+    with open(saved, "rb") as f:
+        text = f.read().decode("cp866").replace("\r\n", "\n")
+    path = os.path.join(work, os.path.basename(program_dir) + ".txt")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    return path
+
+
+def first_frames(tmux, argv, cwd, runs):
+    """Start to first full frame, `runs` times: the times, the bytes of the frame, whether every
+    run ended on the same screen, and the peak memory of the first run."""
+    times, sizes, screens, peak = [], [], set(), None
+    for _ in range(runs):
+        pane, seconds, written = start(tmux, argv, cwd)
+        screens.add(pane.capture())
+        if peak is None:
+            peak = pane.peak_kib()
+        times.append(seconds)
+        sizes.append(written)
+        pane.kill()
+    return {
+        "seconds": times,
+        "median_seconds": statistics.median(times),
+        "bytes": statistics.median(sizes),
+        "same_screen_every_run": len(screens) == 1,
+        "peak_kib": peak,
+    }
+
+
+def key_bytes(pane, *keys, colours=False):
+    """Bytes the program writes in answer to keys, and the screens before and after."""
+    before = pane.capture(colours)
+    since = pane.total_bytes()
+    pane.send(*keys)
+    _, written = pane.wait_quiet(since)
+    return written, before, pane.capture(colours)
+
+
+def rows(screen):
+    return screen.split("\n")
+
+
+def scrolled_by_one(before, after):
+    """Whether the text moved up one row: some run of rows 4.. of before now stands one higher."""
+    b, a = rows(before), rows(after)
+    return b != a and any(b[r + 1] == a[r] and b[r + 2] == a[r + 1] and b[r].strip()
+                          for r in range(2, 20))
+
+
+def ovrin_keys(tmux, program_dir, cwd):
+    """Bytes for a link move, a one-line scroll, a page and a followed reference."""
+    result = {}
+    pane, _, result["first_frame"] = start(tmux, [os.path.join(program_dir, "ovrin")], cwd)
+    result["right"], before, after = key_bytes(pane, "Right", colours=True)
+    result["right_changed_screen"] = before != after
+    # Down walks the menu, then leaves the page: the text scrolls one line per key.
+    scrolls = []
+    for _ in range(40):
+        written, before, after = key_bytes(pane, "Down")
+        if scrolled_by_one(before, after):
+            scrolls.append(written)
+            if len(scrolls) == 3:
+                break
+    if len(scrolls) < 3:
+        raise RuntimeError("Down never scrolled the text")
+    result["first_scroll"] = scrolls[0]
+    result["down_scroll"] = scrolls[2]  # the steady state: the scroll mark no longer changes
+    result["pgdn"], before, after = key_bytes(pane, "NPage")
+    result["pgdn_changed_screen"] = before != after
+    key_bytes(pane, "Home")
+    key_bytes(pane, "Right")
+    result["enter"], before, after = key_bytes(pane, "Enter")
+    result["enter_changed_title"] = rows(before)[1] != rows(after)[1]
+    pane.kill()
+    return result
+
+
+def less_keys(tmux, text, cwd):
+    """Bytes for a one-line scroll, by Down and by j (which less answers without echoing the
+    pending escape sequence), and a page."""
+    result = {}
+    pane, _, result["first_frame"] = start(tmux, ["less", text], cwd)
+    for key, name in (("Down", "down_scroll"), ("j", "j_scroll")):
+        scrolls = []
+        for _ in range(3):
+            written, before, after = key_bytes(pane, key)
+            if not scrolled_by_one(before, after):
+                raise RuntimeError(f"{key} did not scroll less by one line")
+            scrolls.append(written)
+        result[name] = scrolls[2]
+    result["pgdn"], before, after = key_bytes(pane, "NPage")
+    result["pgdn_changed_screen"] = before != after
+    pane.kill()
+    return result
+
+
+def key_session(tmux, argv, cwd, keys, chunk=200):
+    """CPU time per key over the whole session, keys sent in chunks a pty buffer holds."""
+    pane, _, _ = start(tmux, argv, cwd)
+    cpu_before = pane.wait_cpu_settled()
+    began = time.monotonic()
+    for k in range(0, len(keys), chunk):
+        since = pane.total_bytes()
+        pane.send(*keys[k:k + chunk])
+        pane.wait_quiet(since, quiet=0.05, silence=0.3)
+    cpu_after = pane.wait_cpu_settled()
+    elapsed = time.monotonic() - began
+    alive = pane.alive()
+    peak = pane.peak_kib()
+    pane.kill()
+    if not alive:
+        raise RuntimeError(f"{argv[0]} ended during the key session")
+    return {
+        "keys": len(keys),
+        "cpu_seconds": (cpu_after - cpu_before) / 1e9,
+        "seconds_per_key": (cpu_after - cpu_before) / 1e9 / len(keys),
+        "wall_seconds": elapsed,
+        "peak_kib_after": peak,
+    }
+
+
+def idle(tmux, argv, cwd, seconds=10.0):
+    pane, _, _ = start(tmux, argv, cwd)
+    cpu_before = pane.wait_cpu_settled()
+    time.sleep(seconds)
+    cpu_after = pane.cpu_ns()
+    pane.kill()
+    return {"seconds": seconds, "cpu_seconds": (cpu_after - cpu_before) / 1e9}
+
+
+def message_box(tmux, program_dir, cwd):
+    """CPU time while the no-information box waits: ENTER on reference 1 of the viewer
+    database, which leads to a subsection without text."""
+    box_text = "НЕТ ИНФОРМАЦИИ"
+    pane, _, _ = start(tmux, [os.path.join(program_dir, "ovrin")], cwd)
+    pane.wait_cpu_settled()
+    pane.send("Enter")
+    wait_for(pane, lambda screen: box_text in screen)
+    shown = time.monotonic()
+    cpu_before = pane.cpu_ns()
+    wait_for(pane, lambda screen: box_text not in screen, timeout=15.0)
+    gone = time.monotonic()
+    cpu_after = pane.cpu_ns()
+    pane.kill()
+    return {"seconds": gone - shown, "cpu_seconds": (cpu_after - cpu_before) / 1e9}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--sample", help="the sample database (default: BUILD/zor.#h#)")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+
+    work = tempfile.mkdtemp(prefix="ovrin-bench-")
+    tmux = Tmux(work)
+    try:
+        # The sample database beside the reader, and the generated viewer database beside a copy.
+        sample_dir = os.path.join(work, "sample")
+        viewer_dir = os.path.join(work, "viewer")
+        for directory in (sample_dir, viewer_dir):
+            os.mkdir(directory)
+            shutil.copy2(os.path.join(build, "ovrin"), directory)
+        shutil.copy2(args.sample or os.path.join(build, "zor.#h#"), os.path.join(sample_dir, "zor.#h#"))
+        subprocess.run([os.path.join(build, "ovrin-bench-db"), "viewer",
+                        os.path.join(viewer_dir, "zor.#h#")], check=True)
+        keys = subprocess.run([os.path.join(build, "ovrin-bench-db"), "keys"], check=True,
+                              capture_output=True, text=True).stdout.split()
+        run_dir = os.path.join(work, "cwd")
+        os.mkdir(run_dir)
+        tmux.run("new-session", "-d", "-s", "keeper", "-x", str(COLUMNS), "-y", str(ROWS),
+                 "sleep 100000")
+
+        sample_text = export_text(tmux, sample_dir, work)
+        viewer_text = export_text(tmux, viewer_dir, work)
+        ovrin = [os.path.join(sample_dir, "ovrin")]
+        results = {
+            "runs": args.runs,
+            "first_frame": {
+                "ovrin": first_frames(tmux, ovrin, run_dir, args.runs),
+                "less": first_frames(tmux, ["less", sample_text], run_dir, args.runs),
+            },
+            "keys": {
+                "ovrin": ovrin_keys(tmux, viewer_dir, run_dir),
+                "less": less_keys(tmux, viewer_text, run_dir),
+            },
+            "session": {
+                "ovrin": key_session(tmux, [os.path.join(viewer_dir, "ovrin")], run_dir, keys),
+                "less": key_session(tmux, ["less", viewer_text], run_dir, keys),
+            },
+            "idle": {
+                "ovrin": idle(tmux, ovrin, run_dir),
+                "less": idle(tmux, ["less", sample_text], run_dir),
+            },
+            "message_box": message_box(tmux, viewer_dir, run_dir),
+        }
+        with open(args.out, "w") as out:
+            json.dump(results, out, indent=2)
+    finally:
+        tmux.kill_server()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
