@@ -1,13 +1,10 @@
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "database/database_file.h"
-#include "database/subsection_decoder.h"
 #include "ovrin-db/commands.h"
+#include "ovrin-db/database_copy.h"
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/text_codes.h"
 #include "ovrin-db/tool_files.h"
@@ -25,41 +22,6 @@ constexpr const char* kDumpHelp =
     "but not shown.\n"
     "\n"
     "  -h, --help this text\n";
-
-// The reader opens its database by directory; a private copy under that name serves any file.
-struct DatabaseCopy {
-  std::string directory;
-  bool made = false;
-  ~DatabaseCopy() {
-    if (!made) return;
-    std::remove((directory + "zor.#h#").c_str());
-    rmdir(directory.c_str());
-  }
-};
-
-bool OpenCopy(const std::string& bytes, DatabaseCopy& copy, std::string& reason) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ovrin-db-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    reason = "cannot make a temporary directory";
-    return false;
-  }
-  copy.directory = pattern + "/";
-  copy.made = true;
-  if (!WriteWholeFile(copy.directory + "zor.#h#", bytes, reason)) return false;
-  ProgramPath path{};
-  path.length = static_cast<std::int16_t>(copy.directory.size());
-  copy.directory.copy(reinterpret_cast<char*>(path.text), copy.directory.size());
-  std::int16_t status = 0;
-  OpenDatabase(path, status);
-  ForgetHeldRecord();
-  if (status != 0) {
-    reason = "cannot open the copy of the database";
-    return false;
-  }
-  return true;
-}
 
 std::string Quoted(const std::string& cp866) {
   std::size_t last = cp866.find_last_not_of(' ');
@@ -84,9 +46,7 @@ void DumpSubsection(const ScannedSubsection& s, std::ostream& out) {
   }
   auto text = std::make_unique<TextBuffer>();
   auto links = std::make_unique<LinkTable>();
-  RecordBuffer buffer;
-  std::int16_t record = static_cast<std::int16_t>(s.record);
-  DecodeSubsection(record, static_cast<std::int16_t>(s.position), buffer, *text, *links);
+  DecodeScannedSubsection(s, *text, *links);
   bool block = false;
   for (const ScannedLine& line : s.lines)
     block = block || line.block;
@@ -160,7 +120,7 @@ int RunDump(const Arguments& args, std::ostream& out, std::ostream& err) {
     }
   }
   DatabaseCopy copy;
-  if (!OpenCopy(bytes, copy, reason)) {
+  if (!OpenDatabaseCopy(bytes, copy, reason)) {
     err << "ovrin-db dump: " << reason << '\n';
     return kExitFailed;
   }
