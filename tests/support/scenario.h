@@ -25,8 +25,7 @@ std::string ScreenDump(const Byte* cells);
 
 // Compares the screen with directory/name.screen; on a difference the message names the rows.
 // An empty string means they agree.
-std::string CompareScreen(const std::string& directory, const std::string& name,
-                          const Byte* cells);
+std::string CompareScreen(const std::string& directory, const std::string& name, const Byte* cells);
 
 // Test fixtures in UTF-8: converted to code page 866 at run time ('?' for what it lacks).
 std::string ToCp866(const std::string& utf8);
