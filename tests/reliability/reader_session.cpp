@@ -1,0 +1,99 @@
+#include "reliability/reader_session.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+const char kCommand[] =
+    "printf 'before-ovrin\\n'; sh -c 'echo $$ >ovrin.pid; exec ./ovrin' 2>ovrin.stderr; "
+    "echo \"ovrin-exit $?\"; stty -a; echo modes-shown; read line";
+
+}  // namespace
+
+ReaderSession::ReaderSession(const ReaderOptions& options) {
+  char pattern[] = "/tmp/ovrin-reliability-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary directory");
+  directory_ = pattern;
+  // A copy, not a link: the reader finds its database beside its own real file.
+  std::filesystem::copy_file(OVRIN_READER, directory_ + "/ovrin");
+  if (options.database) {
+    std::ofstream(directory_ + "/zor.#h#", std::ios::binary) << *options.database;
+  }
+  TmuxOptions tmux;
+  tmux.command = kCommand;
+  tmux.term = options.term;
+  tmux.directory = directory_;
+  tmux.environment = options.environment;
+  tmux_ = std::make_unique<TmuxSession>(tmux);
+}
+
+ReaderSession::~ReaderSession() {
+  tmux_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
+}
+
+int ReaderSession::Pid() {
+  auto end = std::chrono::steady_clock::now() + Milliseconds(10000);
+  for (;;) {
+    std::string text = ReadFile("ovrin.pid");
+    if (!text.empty() && text.back() == '\n') return std::atoi(text.c_str());
+    if (std::chrono::steady_clock::now() > end) return 0;
+    std::this_thread::sleep_for(Milliseconds(20));
+  }
+}
+
+void ReaderSession::Press(const std::string& key) {
+  tmux_->SendKeys({key});
+  tmux_->WaitUntilStable(Milliseconds(150));
+}
+
+std::optional<int> ReaderSession::WaitForStatus(Milliseconds timeout) {
+  static const std::regex status("ovrin-exit ([0-9]+)");
+  auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    std::smatch match;
+    std::string screen = tmux_->Capture();
+    if (std::regex_search(screen, match, status)) return std::stoi(match[1]);
+    if (std::chrono::steady_clock::now() > end) return std::nullopt;
+    std::this_thread::sleep_for(Milliseconds(30));
+  }
+}
+
+bool ReaderSession::Ended() {
+  return tmux_->Capture().find("ovrin-exit ") != std::string::npos;
+}
+
+std::string ReaderSession::Stderr() const {
+  return ReadFile("ovrin.stderr");
+}
+
+std::string ReaderSession::ReadFile(const std::string& name) const {
+  std::ifstream in(directory_ + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void ReaderSession::ExpectTerminalGivenBack() {
+  // Looked at while the shell still reads: tmux hides the cursor of a pane that has ended.
+  ASSERT_TRUE(tmux_->WaitForText("modes-shown")) << tmux_->Capture();
+  std::string screen = tmux_->Capture();
+  EXPECT_EQ(tmux_->Format("#{alternate_on}"), "0") << screen;
+  EXPECT_EQ(tmux_->Format("#{cursor_flag}"), "1") << screen;
+  EXPECT_NE(screen.find("before-ovrin"), std::string::npos) << screen;
+  for (const char* mode : {"icanon", "echo", "icrnl", "isig", "opost"}) {
+    std::regex on(std::string("(^|\\s)") + mode + "(\\s|$)");
+    EXPECT_TRUE(std::regex_search(screen, on)) << mode << " is off\n" << screen;
+  }
+  tmux_->SendKeys({"Enter"});  // a line the shell reads: input works again
+  EXPECT_EQ(tmux_->WaitForExit(), 0) << tmux_->Capture();
+}
