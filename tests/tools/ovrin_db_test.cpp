@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -209,8 +212,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Decompile, RebuildsTheSampleDatabaseByteForByte) {
   ScratchDirectory dir;
   std::string original = dir.path + "sample.db";
-  ToolRun build = RunOvrinDb({"build", std::string(OVRIN_DATA_DIR) + "/main.ovh",
-                              std::string(OVRIN_DATA_DIR) + "/reader.ovh", "-o", original});
+  // Every source of the sample, in the sorted order in which the build compiles them.
+  std::vector<std::string> arguments = {"build"};
+  for (const auto& entry : std::filesystem::directory_iterator(OVRIN_DATA_DIR)) {
+    if (entry.path().extension() == ".ovh") arguments.push_back(entry.path().string());
+  }
+  std::sort(arguments.begin() + 1, arguments.end());
+  ASSERT_GT(arguments.size(), 1u);
+  arguments.insert(arguments.end(), {"-o", original});
+  ToolRun build = RunOvrinDb(arguments);
   ASSERT_EQ(build.status, 0) << build.err;
   ToolRun decompile = RunOvrinDb({"decompile", original, "-o", dir.path + "back.ovh"});
   ASSERT_EQ(decompile.status, 0) << decompile.err;
