@@ -509,7 +509,9 @@ std::uint16_t BiosReadKey(bool /*extended*/) {
 bool BiosKeyReady() {
   if (terminal.key_waiting) return true;
   ShowScreen(ShowPurpose::kKeys);
-  std::uint16_t key = ReadInput(20);  // a short wait keeps the caller's polling loop idle
+  // Every wake-up costs the process tens of microseconds in the kernel: waiting 50 ms keeps a
+  // box's five-second wait to about a hundred of them, and it ends at most that much late.
+  std::uint16_t key = ReadInput(50);
   if (key == 0) return false;
   terminal.key_waiting = true;
   terminal.waiting_key = key;
