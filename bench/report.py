@@ -51,6 +51,7 @@ def machine():
         "tmux": command_output("tmux", "-V"),
         "less": command_output("less", "--version").splitlines()[0] if command_output("less", "--version") else "?",
         "commit": commit,
+        "load": "{:.1f} {:.1f} {:.1f}".format(*os.getloadavg()),
     }
 
 
@@ -112,7 +113,7 @@ def build_rows(reader, terminal):
     row(f"Idle CPU: viewer waiting for a key ({idle['ovrin']['seconds']:.0f} s)", o, l, "ms",
         "< 10 ms per 5 s", o * 5 / idle["ovrin"]["seconds"] < 10, 1)
     o, l = first["ovrin"]["peak_kib"], first["less"]["peak_kib"]
-    row("Peak resident memory (VmHWM) after the first frame", o, l, "KiB", "ratio ≤ 1.0", o <= l, 0)
+    row(f"Peak resident memory (VmHWM) after the first frame, median of {terminal['runs']}", o, l, "KiB", "ratio ≤ 1.0", o <= l, 0)
     o, l = session["ovrin"]["peak_kib_after"], session["less"]["peak_kib_after"]
     row("Peak resident memory after the 10 000-key session", o, l, "KiB", "", None, 0)
     return rows
@@ -154,7 +155,7 @@ def main():
     m = machine()
     text = "\n".join([
         f"Run of {m['date']} at commit {m['commit']}: {m['cpu']}, nproc {m['nproc']}, "
-        f"Linux {m['kernel']}, {m['tmux']}, {m['less']}.",
+        f"Linux {m['kernel']}, {m['tmux']}, {m['less']}; load average at the end {m['load']}.",
         "",
         table(build_rows(reader, terminal)),
     ])

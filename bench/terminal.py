@@ -223,13 +223,13 @@ def export_text(tmux, program_dir, work):
 
 def first_frames(tmux, argv, cwd, runs):
     """Start to first full frame, `runs` times: the times, the bytes of the frame, whether every
-    run ended on the same screen, and the peak memory of the first run."""
-    times, sizes, screens, peak = [], [], set(), None
+    run ended on the same screen, and the peak memory (median over the runs: how many pages of
+    the shared libraries a process faults in varies from run to run)."""
+    times, sizes, screens, peaks = [], [], set(), []
     for _ in range(runs):
         pane, seconds, written = start(tmux, argv, cwd)
         screens.add(pane.capture())
-        if peak is None:
-            peak = pane.peak_kib()
+        peaks.append(pane.peak_kib())
         times.append(seconds)
         sizes.append(written)
         pane.kill()
@@ -238,7 +238,8 @@ def first_frames(tmux, argv, cwd, runs):
         "median_seconds": statistics.median(times),
         "bytes": statistics.median(sizes),
         "same_screen_every_run": len(screens) == 1,
-        "peak_kib": peak,
+        "peak_kib": statistics.median(peaks),
+        "peak_kib_each": peaks,
     }
 
 
@@ -366,6 +367,7 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--sample", help="the sample database (default: BUILD/zor.#h#)")
+    parser.add_argument("--ovrin", help="the reader to measure (default: BUILD/ovrin)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
 
@@ -377,7 +379,7 @@ def main():
         viewer_dir = os.path.join(work, "viewer")
         for directory in (sample_dir, viewer_dir):
             os.mkdir(directory)
-            shutil.copy2(os.path.join(build, "ovrin"), directory)
+            shutil.copy2(args.ovrin or os.path.join(build, "ovrin"), os.path.join(directory, "ovrin"))
         shutil.copy2(args.sample or os.path.join(build, "zor.#h#"), os.path.join(sample_dir, "zor.#h#"))
         subprocess.run([os.path.join(build, "ovrin-bench-db"), "viewer",
                         os.path.join(viewer_dir, "zor.#h#")], check=True)
