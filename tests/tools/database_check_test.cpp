@@ -201,12 +201,13 @@ TEST(Dump, ShowsHeaderDirectoryLinesAndReferences) {
 
 TEST(Decompile, ForeignDatabaseDecodesTheSame) {
   // Streams no build would write: block lines between main lines, a line past 78 columns,
-  // trailing blanks, a negative reference length, an unfinished last line.
+  // trailing blanks, a negative reference length, byte 00h in the title and a line, an
+  // unfinished last line.
   WriterDatabase db;
   db.title = "Foreign";
   db.count = 5;
   db.subsections.push_back(Subsection(1, {}));
-  db.subsections[0].raw = "Title\xFC"s +
+  db.subsections[0].raw = "Ti\0tle\xFC"s + "a\0b\xFC"s +
                           "\xFD"
                           "extra \xFB\x03\x00\x02"s +
                           "go\xFC"s +

@@ -24,7 +24,7 @@ void Problem(DiagnosticList& problems, const std::string& file, int subsection,
 // One character of a line's text, with the brackets doubled.
 void AppendTextByte(std::string& out, char byte) {
   if (byte == '[' || byte == ']') out += byte;
-  out += Cp866ByteToUtf8(static_cast<unsigned char>(byte));
+  out += Cp866ByteToSource(static_cast<unsigned char>(byte));
 }
 
 std::string TargetText(const ScannedDatabase& database, int target) {
@@ -105,7 +105,7 @@ bool DecompileDatabase(const std::string& file, const ScannedDatabase& database,
   source.clear();
   std::string title = TrimRight(database.title);
   source += "# Decompiled from " + file + "\n";
-  if (!title.empty()) source += "@database " + Cp866ToUtf8(title) + "\n";
+  if (!title.empty()) source += "@database " + Cp866ToSource(title) + "\n";
   int highest = 0;
   for (int k = 1; k <= database.entries; ++k) {
     const ScannedSubsection& s = database.subsections[k];
@@ -113,7 +113,7 @@ bool DecompileDatabase(const std::string& file, const ScannedDatabase& database,
     highest = k;
     source += "\n@section " + GeneratedName(k) + " #" + std::to_string(k);
     std::string subsection_title = TrimRight(s.title);
-    if (!subsection_title.empty()) source += ": " + Cp866ToUtf8(subsection_title);
+    if (!subsection_title.empty()) source += ": " + Cp866ToSource(subsection_title);
     source += "\n";
     for (int part = 0; part < 2; ++part) {
       std::vector<const ScannedLine*> lines;

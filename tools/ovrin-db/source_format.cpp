@@ -43,7 +43,7 @@ int ConvertCharacter(const DecodedCharacter& c, TextKind kind, const SourcePlace
     ReportAt(diagnostics, place, "tab character; use blanks");
     return -1;
   }
-  int byte = c.code == U'\0' ? -1 : UnicodeToCp866(c.code);
+  int byte = c.code == kSourceNul ? 0 : c.code == U'\0' ? -1 : UnicodeToCp866(c.code);
   if (byte < 0) {
     ReportAt(diagnostics, place, ShowCharacter(c.code) + " is not in code page 866");
     return -1;

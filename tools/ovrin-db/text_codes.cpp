@@ -89,3 +89,16 @@ std::string Cp866ToUtf8(const std::string& bytes) {
     AppendUtf8(out, kCp866ToUnicode[static_cast<unsigned char>(c)]);
   return out;
 }
+
+std::string Cp866ByteToSource(unsigned char byte) {
+  std::string out;
+  AppendUtf8(out, byte == 0 ? kSourceNul : kCp866ToUnicode[byte]);
+  return out;
+}
+
+std::string Cp866ToSource(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes)
+    out += Cp866ByteToSource(static_cast<unsigned char>(c));
+  return out;
+}

@@ -22,3 +22,11 @@ std::string Cp866ToUtf8(const std::string& bytes);
 
 // The UTF-8 form of one code page 866 byte.
 std::string Cp866ByteToUtf8(unsigned char byte);
+
+// In a source, U+2400 (the symbol for NUL) stands for byte 00h, which shows as a blank but is
+// not one; decompiling writes it so that a rebuilt database keeps the byte.
+inline constexpr char32_t kSourceNul = U'\u2400';
+
+// The source text for code page 866 bytes: as Cp866ToUtf8, with 00h as kSourceNul.
+std::string Cp866ToSource(const std::string& bytes);
+std::string Cp866ByteToSource(unsigned char byte);
