@@ -49,7 +49,7 @@ def machine():
         "nproc": command_output("nproc"),
         "kernel": platform.release(),
         "tmux": command_output("tmux", "-V"),
-        "less": command_output("less", "--version").splitlines()[0] if command_output("less", "--version") else "?",
+        "less": (command_output("less", "--version").splitlines() or ["?"])[0],
         "commit": commit,
         "load": "{:.1f} {:.1f} {:.1f}".format(*os.getloadavg()),
     }
@@ -113,7 +113,8 @@ def build_rows(reader, terminal):
     row(f"Idle CPU: viewer waiting for a key ({idle['ovrin']['seconds']:.0f} s)", o, l, "ms",
         "< 10 ms per 5 s", o * 5 / idle["ovrin"]["seconds"] < 10, 1)
     o, l = first["ovrin"]["peak_kib"], first["less"]["peak_kib"]
-    row(f"Peak resident memory (VmHWM) after the first frame, median of {terminal['runs']}", o, l, "KiB", "ratio ≤ 1.0", o <= l, 0)
+    row(f"Peak resident memory (VmHWM) after the first frame, median of {terminal['runs']}", o, l,
+        "KiB", "ratio ≤ 1.0", o <= l, 0)
     o, l = session["ovrin"]["peak_kib_after"], session["less"]["peak_kib_after"]
     row("Peak resident memory after the 10 000-key session", o, l, "KiB", "", None, 0)
     return rows
@@ -134,6 +135,8 @@ def checks(terminal):
     for program in ("ovrin", "less"):
         if not first[program]["same_screen_every_run"]:
             notes.append(f"{program}: the first frame differed between runs")
+        if not first[program].get("expected_text_shown", True):
+            notes.append(f"{program}: the first frame lacked the subsection's text")
     keys = terminal["keys"]["ovrin"]
     for flag, what in (("right_changed_screen", "Right"), ("pgdn_changed_screen", "PgDn"),
                        ("enter_changed_title", "ENTER")):

@@ -88,7 +88,7 @@ class Pane:
         tmux.run("new-session", "-d", "-s", self.name, "-x", str(COLUMNS), "-y", str(ROWS),
                  "-c", cwd, command)
         tmux.run("pipe-pane", "-o", "-t", self.target,
-                 f"exec {shlex.quote(sys.executable)} {shlex.quote(STAMP)} {shlex.quote(self.prefix)}")
+                 f"exec {shlex.join([sys.executable, STAMP, self.prefix])}")
         deadline = time.monotonic() + 10
         while not os.path.exists(self.prefix + ".ready"):
             if time.monotonic() > deadline:
@@ -139,7 +139,8 @@ class Pane:
                              "-t", self.target)
 
     def alive(self):
-        return self.tmux.run("display-message", "-p", "-t", self.target, "#{pane_dead}").strip() == "0"
+        dead = self.tmux.run("display-message", "-p", "-t", self.target, "#{pane_dead}")
+        return dead.strip() == "0"
 
     def cpu_ns(self):
         """CPU time of the program so far: the scheduler's run time, in nanoseconds."""
@@ -221,10 +222,11 @@ def export_text(tmux, program_dir, work):
     return path
 
 
-def first_frames(tmux, argv, cwd, runs):
+def first_frames(tmux, argv, cwd, runs, expected):
     """Start to first full frame, `runs` times: the times, the bytes of the frame, whether every
-    run ended on the same screen, and the peak memory (median over the runs: how many pages of
-    the shared libraries a process faults in varies from run to run)."""
+    run ended on the same screen and that screen shows the expected text, and the peak memory
+    (median over the runs: how many pages of the shared libraries a process faults in varies
+    from run to run)."""
     times, sizes, screens, peaks = [], [], set(), []
     for _ in range(runs):
         pane, seconds, written = start(tmux, argv, cwd)
@@ -238,6 +240,7 @@ def first_frames(tmux, argv, cwd, runs):
         "median_seconds": statistics.median(times),
         "bytes": statistics.median(sizes),
         "same_screen_every_run": len(screens) == 1,
+        "expected_text_shown": all(expected in screen for screen in screens),
         "peak_kib": statistics.median(peaks),
         "peak_kib_each": peaks,
     }
@@ -379,8 +382,10 @@ def main():
         viewer_dir = os.path.join(work, "viewer")
         for directory in (sample_dir, viewer_dir):
             os.mkdir(directory)
-            shutil.copy2(args.ovrin or os.path.join(build, "ovrin"), os.path.join(directory, "ovrin"))
-        shutil.copy2(args.sample or os.path.join(build, "zor.#h#"), os.path.join(sample_dir, "zor.#h#"))
+            shutil.copy2(args.ovrin or os.path.join(build, "ovrin"),
+                         os.path.join(directory, "ovrin"))
+        shutil.copy2(args.sample or os.path.join(build, "zor.#h#"),
+                     os.path.join(sample_dir, "zor.#h#"))
         subprocess.run([os.path.join(build, "ovrin-bench-db"), "viewer",
                         os.path.join(viewer_dir, "zor.#h#")], check=True)
         keys = subprocess.run([os.path.join(build, "ovrin-bench-db"), "keys"], check=True,
@@ -393,11 +398,15 @@ def main():
         sample_text = export_text(tmux, sample_dir, work)
         viewer_text = export_text(tmux, viewer_dir, work)
         ovrin = [os.path.join(sample_dir, "ovrin")]
+        # The saved text begins with the subsection's title, centred, and its first line.
+        with open(sample_text, encoding="utf-8") as f:
+            sample_lines = [line.strip() for line in f.read().split("\n") if line.strip()]
         results = {
             "runs": args.runs,
             "first_frame": {
-                "ovrin": first_frames(tmux, ovrin, run_dir, args.runs),
-                "less": first_frames(tmux, ["less", sample_text], run_dir, args.runs),
+                "ovrin": first_frames(tmux, ovrin, run_dir, args.runs, sample_lines[0]),
+                "less": first_frames(tmux, ["less", sample_text], run_dir, args.runs,
+                                     sample_lines[1]),
             },
             "keys": {
                 "ovrin": ovrin_keys(tmux, viewer_dir, run_dir),
