@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench_databases.h"
 #include "control/command_loop.h"
@@ -16,16 +17,21 @@
 
 namespace {
 
-// Writes the database into a fresh directory that the platform reports as the program's own,
-// and removes it at exit.
+std::vector<std::string> installed;  // removed at exit
+
+void RemoveInstalled() {
+  for (const std::string& directory : installed)
+    std::filesystem::remove_all(directory);
+}
+
+// Writes the database into a fresh directory, to be reported as the program's own.
 std::string InstallDatabase(const WriterDatabase& database) {
   char pattern[] = "/tmp/ovrin-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) std::abort();
-  static std::string directory;
-  directory = pattern;
-  WriteDatabaseFile(database, directory + "/zor.#h#");
-  std::atexit([] { std::filesystem::remove_all(directory); });
-  return directory;
+  if (installed.empty()) std::atexit(RemoveInstalled);
+  installed.push_back(pattern);
+  WriteDatabaseFile(database, installed.back() + "/zor.#h#");
+  return installed.back();
 }
 
 struct DecodeState {
