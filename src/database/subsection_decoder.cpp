@@ -215,6 +215,25 @@ bool TakeBodyByte(Decoder& d, Byte byte) {
   return true;
 }
 
+// Characters come in runs between codes: a run that lies in the record held is copied into the
+// line at once, the characters past column 78 dropped. Returns false when the next byte is no
+// plain character (or lies in the next record).
+bool TakePlainRun(Decoder& d) {
+  const Byte* bytes = d.buffer.bytes;
+  int end = d.position;
+  while (end < kRecordSize && bytes[end] < kFirstBlankRun)
+    ++end;
+  int run = end - d.position;
+  if (run == 0) return false;
+  int n = std::min(run, kLineWidth - d.column);
+  if (n > 0) {
+    std::memcpy(d.building + d.column, bytes + d.position, n);
+    d.column += n;
+  }
+  d.position = end;
+  return true;
+}
+
 }  // namespace
 
 void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer& buffer,
@@ -235,7 +254,9 @@ void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer&
   std::memcpy(text.title, d.building, kLineWidth);
   StartLine(d);
 
-  while (TakeBodyByte(d, NextByte(d))) {
+  for (;;) {
+    if (d.reference_state == 0 && TakePlainRun(d)) continue;
+    if (!TakeBodyByte(d, NextByte(d))) break;
   }
 }
 
