@@ -37,9 +37,10 @@ struct Terminal {
   bool started;                     // curses set up
   volatile std::sig_atomic_t mode;  // a TerminalMode; read by the signal handlers
   ColourMode colours;
-  bool repaint;    // everything must be drawn again
-  bool too_small;  // the size notice is shown instead of the cells
-  int cursor_row;  // 0-based, as last set
+  bool pair_made[1 + 8 * 16];  // the colour pairs of the sixteen-colour mode set up so far
+  bool repaint;                // everything must be drawn again
+  bool too_small;              // the size notice is shown instead of the cells
+  int cursor_row;              // 0-based, as last set
   int cursor_column;
   int painted_row;  // the cursor as last shown
   int painted_column;
@@ -96,13 +97,7 @@ void SetUpColours() {
   if (!has_colors() || start_color() == ERR) return;
   bool default_colours = use_default_colors() == OK;
   if (COLORS >= 16 && COLOR_PAIRS > 128) {
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < 16; ++fg) {
-        init_pair(static_cast<short>(1 + bg * 16 + fg),
-                  static_cast<short>(kCgaToAnsi[fg & 7] + (fg & 8)), kCgaToAnsi[bg]);
-      }
-    }
-    terminal.colours = ColourMode::kSixteen;
+    terminal.colours = ColourMode::kSixteen;  // each pair is made when first shown
   } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
     // With only 64 pairs, pair 0 itself has to be black on black.
     if (COLOR_PAIRS == 64 || !default_colours) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
@@ -124,6 +119,10 @@ void CellStyle(Byte attribute, attr_t& attrs, short& pair) {
   switch (terminal.colours) {
     case ColourMode::kSixteen:
       pair = static_cast<short>(1 + bg * 16 + fg);
+      if (!terminal.pair_made[pair]) {
+        init_pair(pair, static_cast<short>(kCgaToAnsi[fg & 7] + (fg & 8)), kCgaToAnsi[bg]);
+        terminal.pair_made[pair] = true;
+      }
       break;
     case ColourMode::kEight:
       pair = static_cast<short>((COLOR_PAIRS > 64 ? 1 : 0) + bg * 8 + (fg & 7));
@@ -314,10 +313,12 @@ void Paint() {
   terminal.painted_column = terminal.cursor_column;
   if (terminal.cursor_row >= 0 && terminal.cursor_row < kScreenRows &&
       terminal.cursor_column >= 0 && terminal.cursor_column < kScreenColumns) {
+    leaveok(stdscr, FALSE);
     curs_set(1);
     move(terminal.cursor_row, terminal.cursor_column);
   } else {
     curs_set(0);
+    leaveok(stdscr, TRUE);  // a hidden cursor need not be moved back after an update
   }
   refresh();
 }
