@@ -502,7 +502,7 @@ std::uint16_t BiosReadKey(bool /*extended*/) {
       return terminal.waiting_key;
     }
     ShowScreen(ShowPurpose::kKeys);
-    std::uint16_t key = ReadInput(100);  // wakes now and then for a resize
+    std::uint16_t key = ReadInput(1000);  // a resize ends the wait at once
     if (key != 0) return key;
   }
 }
