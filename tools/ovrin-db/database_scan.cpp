@@ -1,5 +1,7 @@
 #include "ovrin-db/database_scan.h"
 
+#include "ovrin-db/tool_files.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -288,4 +290,24 @@ bool ScanDatabase(const std::string& file, const std::string& bytes, ScannedData
     }
   }
   return true;
+}
+
+bool ReadAndScanDatabase(const std::string& command, const std::string& file, bool with_warnings,
+                         std::string& bytes, ScannedDatabase& database, int& errors,
+                         std::ostream& err) {
+  errors = 0;
+  std::string reason;
+  if (!ReadWholeFile(file, bytes, reason)) {
+    err << "ovrin-db " << command << ": cannot read " << file << ": " << reason << '\n';
+    return false;
+  }
+  DiagnosticList diagnostics;
+  bool readable = ScanDatabase(file, bytes, database, diagnostics);
+  DiagnosticList shown;
+  for (const Diagnostic& d : diagnostics) {
+    if (d.severity == Severity::kError) ++errors;
+    if (with_warnings || d.severity == Severity::kError) shown.push_back(d);
+  }
+  PrintDiagnostics(shown, err);
+  return readable;
 }

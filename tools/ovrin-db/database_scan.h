@@ -3,6 +3,7 @@
 // problem of the format found on the way. Nothing here can end the process.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,14 @@ struct ScannedDatabase {
 // no subsection is scanned).
 bool ScanDatabase(const std::string& file, const std::string& bytes, ScannedDatabase& database,
                   DiagnosticList& diagnostics);
+
+// Reads file and scans it for the subcommand command, printing the scan's errors on err (and
+// its warnings when with_warnings); a file that cannot be read is reported there as well.
+// Returns whether the file was read and its header and directory could be scanned; errors
+// receives the number of errors found.
+bool ReadAndScanDatabase(const std::string& command, const std::string& file, bool with_warnings,
+                         std::string& bytes, ScannedDatabase& database, int& errors,
+                         std::ostream& err);
 
 // The number of lines a decoded subsection has: its main lines, then behind the blank filler
 // and the separator its additional lines.

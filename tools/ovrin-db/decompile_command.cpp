@@ -53,20 +53,10 @@ int RunDecompile(const Arguments& args, std::ostream& out, std::ostream& err) {
     return kExitUsage;
   }
   std::string bytes;
-  std::string reason;
-  if (!ReadWholeFile(file, bytes, reason)) {
-    err << "ovrin-db decompile: cannot read " << file << ": " << reason << '\n';
-    return kExitFailed;
-  }
   ScannedDatabase database;
-  DiagnosticList diagnostics;
-  bool readable = ScanDatabase(file, bytes, database, diagnostics);
-  DiagnosticList errors;
-  for (const Diagnostic& d : diagnostics) {
-    if (d.severity == Severity::kError) errors.push_back(d);
-  }
-  PrintDiagnostics(errors, err);
-  if (!readable || !errors.empty()) {
+  int errors = 0;
+  bool readable = ReadAndScanDatabase("decompile", file, false, bytes, database, errors, err);
+  if (!readable || errors > 0) {
     err << "ovrin-db decompile: " << file << " is not a valid help database\n";
     return kExitFailed;
   }
@@ -76,6 +66,7 @@ int RunDecompile(const Arguments& args, std::ostream& out, std::ostream& err) {
     PrintDiagnostics(problems, err);
     return kExitFailed;
   }
+  std::string reason;
   if (!WriteWholeFile(output, source, reason)) {
     err << "ovrin-db decompile: cannot write " << output << ": " << reason << '\n';
     return kExitFailed;

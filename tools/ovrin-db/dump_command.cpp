@@ -102,16 +102,9 @@ int RunDump(const Arguments& args, std::ostream& out, std::ostream& err) {
     return kExitUsage;
   }
   std::string bytes;
-  std::string reason;
-  if (!ReadWholeFile(file, bytes, reason)) {
-    err << "ovrin-db dump: cannot read " << file << ": " << reason << '\n';
-    return kExitFailed;
-  }
   ScannedDatabase database;
-  DiagnosticList diagnostics;
-  bool readable = ScanDatabase(file, bytes, database, diagnostics);
-  PrintDiagnostics(diagnostics, err);
-  if (!readable) return kExitFailed;
+  int errors = 0;
+  if (!ReadAndScanDatabase("dump", file, true, bytes, database, errors, err)) return kExitFailed;
   for (int number : wanted) {
     if (number > database.entries) {
       err << "ovrin-db dump: " << file << " has no subsection " << number << " (N is "
@@ -120,6 +113,7 @@ int RunDump(const Arguments& args, std::ostream& out, std::ostream& err) {
     }
   }
   DatabaseCopy copy;
+  std::string reason;
   if (!OpenDatabaseCopy(bytes, copy, reason)) {
     err << "ovrin-db dump: " << reason << '\n';
     return kExitFailed;

@@ -81,22 +81,14 @@ int RunExportHtml(const Arguments& args, std::ostream& out, std::ostream& err) {
   }
 
   std::string bytes;
-  std::string reason;
-  if (!ReadWholeFile(file, bytes, reason)) {
-    err << "ovrin-db export-html: cannot read " << file << ": " << reason << '\n';
-    return kExitFailed;
-  }
   ScannedDatabase database;
-  DiagnosticList diagnostics;
-  bool readable = ScanDatabase(file, bytes, database, diagnostics);
+  int errors = 0;
   // Warnings (references to subsections without text, unreachable ones) do not concern the
   // pages; errors say what is missing from them.
-  DiagnosticList errors;
-  for (const Diagnostic& d : diagnostics) {
-    if (d.severity == Severity::kError) errors.push_back(d);
+  if (!ReadAndScanDatabase("export-html", file, false, bytes, database, errors, err)) {
+    return kExitFailed;
   }
-  PrintDiagnostics(errors, err);
-  if (!readable) return kExitFailed;
+  std::string reason;
 
   if (!MakeDirectory(directory, reason)) {
     err << "ovrin-db export-html: cannot make the directory " << directory << ": " << reason
@@ -148,5 +140,5 @@ int RunExportHtml(const Arguments& args, std::ostream& out, std::ostream& err) {
   }
   out << "ovrin-db export-html: " << pages << " page" << (pages == 1 ? "" : "s") << " and "
       << folder << "index.html\n";
-  return HasErrors(diagnostics) ? kExitFailed : kExitOk;
+  return errors > 0 ? kExitFailed : kExitOk;
 }
