@@ -14,21 +14,6 @@
 
 namespace {
 
-WriterLine Line(const std::string& text, std::vector<WriterLink> links = {}) {
-  WriterLine line;
-  line.text = text;
-  line.links = std::move(links);
-  return line;
-}
-
-WriterSubsection Subsection(int number, std::vector<WriterLine> lines) {
-  WriterSubsection s;
-  s.number = number;
-  s.title = "T" + std::to_string(number);
-  s.lines = std::move(lines);
-  return s;
-}
-
 // Subsection 1 refers to 2 and 3; 2 refers back; 3 has no text.
 WriterDatabase SmallDatabase() {
   WriterDatabase db;

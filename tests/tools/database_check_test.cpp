@@ -11,22 +11,6 @@ namespace {
 
 using namespace std::string_literals;
 
-WriterLine Line(const std::string& text, std::vector<WriterLink> links = {}, bool block = false) {
-  WriterLine line;
-  line.text = text;
-  line.links = std::move(links);
-  line.block = block;
-  return line;
-}
-
-WriterSubsection Subsection(int number, std::vector<WriterLine> lines) {
-  WriterSubsection s;
-  s.number = number;
-  s.title = "T" + std::to_string(number);
-  s.lines = std::move(lines);
-  return s;
-}
-
 // Subsection 1 refers to 2; 2 refers back.
 WriterDatabase TwoSubsections() {
   WriterDatabase db;

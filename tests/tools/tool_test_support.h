@@ -1,5 +1,5 @@
-// Helpers of the ovrin-db tests: a scratch directory, running the tool in-process, and
-// decoding a database file through the reader's own routines.
+// Helpers of the ovrin-db tests: fixture subsections, a scratch directory, running the tool
+// in-process, and decoding a database file through the reader's own routines.
 #pragma once
 
 #include <unistd.h>
@@ -12,9 +12,28 @@
 #include <vector>
 
 #include "database/database_file.h"
+#include "database/database_writer.h"
 #include "database/subsection_decoder.h"
 #include "ovrin-db/commands.h"
 #include "ovrin-db/tool_files.h"
+
+inline WriterLine Line(const std::string& text, std::vector<WriterLink> links = {},
+                       bool block = false) {
+  WriterLine line;
+  line.text = text;
+  line.links = std::move(links);
+  line.block = block;
+  return line;
+}
+
+// Subsection number titled "T<number>".
+inline WriterSubsection Subsection(int number, std::vector<WriterLine> lines) {
+  WriterSubsection s;
+  s.number = number;
+  s.title = "T" + std::to_string(number);
+  s.lines = std::move(lines);
+  return s;
+}
 
 struct ToolRun {
   int status;
