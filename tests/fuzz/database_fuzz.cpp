@@ -11,18 +11,7 @@
 #include "fuzz/fuzz_support.h"
 #include "support/memory_platform.h"
 
-namespace {
-
-struct ReaderData {
-  ProgramPath path;
-  RecordBuffer buffer;
-  Byte title[kTitleWidth];
-  SubsectionDirectory directory;
-  TextBuffer text;
-  LinkTable links;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const auto reader = std::make_unique<ReaderData>();

@@ -6,7 +6,18 @@
 #include <cstdint>
 #include <string>
 
+#include "database/database_file.h"
 #include "database/help_types.h"
+
+// What the reader's database routines work on, kept by each target for the whole run.
+struct ReaderData {
+  ProgramPath path;
+  RecordBuffer buffer;
+  Byte title[kTitleWidth];
+  SubsectionDirectory directory;
+  TextBuffer text;
+  LinkTable links;
+};
 
 // A private directory (in /dev/shm when there is one), made on first use, removed at exit.
 const std::string& ScratchDirectory();

@@ -16,15 +16,6 @@
 
 namespace {
 
-struct ReaderData {
-  ProgramPath path;
-  RecordBuffer buffer;
-  Byte title[kTitleWidth];
-  SubsectionDirectory directory;
-  TextBuffer text;
-  LinkTable links;
-};
-
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "ovrin fuzz: compiled source: %s\n", what.c_str());
   std::abort();

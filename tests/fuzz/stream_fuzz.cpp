@@ -22,14 +22,14 @@ struct DecodeResult {
   LinkTable links;
 };
 
-struct ReaderData {
+struct StreamData {
   ProgramPath path;
   RecordBuffer buffer;
   DecodeResult first;
   DecodeResult second;
 };
 
-void Decode(std::int16_t position, ReaderData& reader, DecodeResult& result) {
+void Decode(std::int16_t position, StreamData& reader, DecodeResult& result) {
   result.record = 1;
   result.failed = false;
   try {
@@ -63,7 +63,7 @@ bool Same(const DecodeResult& a, const DecodeResult& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  static const auto reader = std::make_unique<ReaderData>();
+  static const auto reader = std::make_unique<StreamData>();
   const auto position = static_cast<std::int16_t>((data[0] | data[1] << 8) % (kRecordSize + 1));
   std::string file(static_cast<std::size_t>(position), ' ');
   file.append(reinterpret_cast<const char*>(data + 2), size - 2);

@@ -64,11 +64,6 @@ TEST_P(HostileDatabaseTest, EndsWithTheReportOrKeepsWorking) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, HostileDatabaseTest, testing::ValuesIn(HostileDatabases()),
-                         [](const testing::TestParamInfo<HostileDatabase>& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+                         HostileTestName);
 
 }  // namespace

@@ -203,3 +203,11 @@ std::vector<HostileDatabase> HostileDatabases() {
   }
   return all;
 }
+
+std::string HostileTestName(const testing::TestParamInfo<HostileDatabase>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  return name;
+}

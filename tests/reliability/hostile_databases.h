@@ -4,6 +4,8 @@
 // (hostile_e2e_test).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,3 +39,6 @@ std::string WithWord(std::string file, std::size_t offset, int value);
 
 // Every case, in a fixed order; the randomly damaged files come from fixed seeds.
 std::vector<HostileDatabase> HostileDatabases();
+
+// A case's name as a test name: '-' becomes '_'.
+std::string HostileTestName(const testing::TestParamInfo<HostileDatabase>& info);

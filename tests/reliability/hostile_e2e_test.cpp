@@ -51,11 +51,6 @@ TEST_P(HostileE2eTest, EndsWithTheReportOrKeepsWorking) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, HostileE2eTest, testing::ValuesIn(HostileDatabases()),
-                         [](const testing::TestParamInfo<HostileDatabase>& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+                         HostileTestName);
 
 }  // namespace
