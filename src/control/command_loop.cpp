@@ -10,6 +10,7 @@
 #include "screens/output_file.h"
 #include "screens/user_screen.h"
 #include "search/link_search.h"
+#include "viewer/command.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -49,8 +50,7 @@ void RunShell(ProgramState&) {
   RunDosShell();
 }
 
-constexpr int kLastCommand = 12;
-constexpr ActionEntry kActions[kLastCommand + 1] = {
+constexpr ActionEntry kActions[kLastCode + 1] = {
     {nullptr, kShow},          // 0: not a function key
     {ShowHelp, kRedrawFrame},  // F1
     {SaveToFile, kShow},       // F2
@@ -120,12 +120,12 @@ Stage GoToMainMenu(ProgramState& state) {
 }
 
 Stage Dispatch(ProgramState& state) {
-  if (state.command == 0) return GoBack(state);
+  if (state.command == kBackCommand) return GoBack(state);
   if (state.command > 0) return FollowReference(state);
   state.command = static_cast<std::int16_t>(-state.command);
-  if (state.command == 5) return GoToMainMenu(state);
-  if (state.command == 10) LeaveProgram();
-  if (state.command <= kLastCommand && kActions[state.command].action != nullptr) {
+  if (state.command == kMainMenuCode) return GoToMainMenu(state);
+  if (state.command == kEndCode) LeaveProgram();
+  if (state.command <= kLastCode && kActions[state.command].action != nullptr) {
     kActions[state.command].action(state);
     return kActions[state.command].then;
   }

@@ -4,6 +4,7 @@
 
 #include "display/char_fields.h"
 #include "display/cp866.h"
+#include "viewer/viewer.h"
 
 namespace {
 constexpr auto kOutputFileName = Cp866(u8"vatrek.txt");
@@ -11,7 +12,7 @@ constexpr auto kOutputFileName = Cp866(u8"vatrek.txt");
 
 void InitialiseProgramState(ProgramState& state) {
   std::memset(&state, 0, sizeof state);
-  state.window = ScreenWindow{1, 1, 25, 80};
+  state.window = kMainWindow;
   state.frame_attribute = 0x17;
   state.title_line_attribute = 0x79;
   state.text_attribute = 0x17;

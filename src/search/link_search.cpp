@@ -5,13 +5,13 @@
 #include "display/char_fields.h"
 #include "screens/message_boxes.h"
 #include "search/pattern_entry.h"
+#include "viewer/command.h"
+#include "viewer/viewer.h"
 
 namespace {
 
-constexpr std::int16_t kNewPatternCommand = 7;
-constexpr std::int16_t kRepeatForwardCommand = 11;
 constexpr std::int16_t kBoxTopRow = 8;
-constexpr int kPageHeight = 22;  // the main window's page
+constexpr int kPageHeight = PageHeight(kMainWindow);
 
 // The pattern of the last search, kept for the whole run; blank at its start.
 struct SearchPattern {
@@ -45,8 +45,8 @@ bool ChainHolds(const TextLine& line, const LinkEntry& link, const Byte* pattern
 void SearchLinks(const TextLine* lines, std::int16_t line_count, const LinkEntry* links,
                  std::int16_t link_count, std::int16_t& top_line, std::int16_t& selected_link,
                  std::int16_t command) {
-  if (command == kNewPatternCommand && EnterPattern(search_pattern.text, kBoxTopRow) == 0) return;
-  bool forwards = command == kNewPatternCommand || command == kRepeatForwardCommand;
+  if (command == kNewSearchCode && EnterPattern(search_pattern.text, kBoxTopRow) == 0) return;
+  bool forwards = command == kNewSearchCode || command == kSearchOnCode;
   int step = forwards ? 1 : -1;
   int last = forwards ? link_count : 1;
   int length = FindNotChar(search_pattern.text, kBlank, kPatternWidth, 1, -1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/drawing.h"
+#include "viewer/command.h"
 #include "viewer/line_scroll.h"
 
 namespace {
@@ -313,21 +314,20 @@ KeyEnd HandleCursorKey(Viewer& v, Byte scan) {
   }
 }
 
-// The command of a key that leaves the viewer, or false for any other key. Shift/F7 and
-// Ctrl/F7 count as the scan codes after F10, so that one formula gives every function key.
+// The command of a key that leaves the viewer, or false for any other key.
 bool LeavingCommand(const KeyRecord& key, int selected, std::int16_t& command) {
   Byte character = CharacterCode(key);
   Byte scan = ScanCode(key);
   if (character == kEscChar) {
-    command = 0;
+    command = kBackCommand;
   } else if (character == kEnterChar) {
     command = static_cast<std::int16_t>(selected);
   } else if (scan == kShiftF7Scan) {
-    command = 0x3A - 0x45;
+    command = FunctionKeyCommand(kSearchOnCode);
   } else if (scan == kCtrlF7Scan) {
-    command = 0x3A - 0x46;
+    command = FunctionKeyCommand(kSearchBackCode);
   } else if (scan >= kF1Scan && scan <= kF10Scan) {
-    command = static_cast<std::int16_t>(0x3A - scan);
+    command = FunctionKeyCommand(kF1Code + scan - kF1Scan);
   } else {
     return false;
   }
@@ -350,7 +350,7 @@ void RunViewer(const TextLine* lines, std::int16_t line_count, const LinkEntry* 
            .text_attribute = text_attribute,
            .link_attribute = link_attribute,
            .selected_attribute = selected_link_attribute,
-           .h = window.bottom - window.top - 2,
+           .h = PageHeight(window),
            .first = top_line,
            .last = 0,
            .previous = selected_link,

@@ -6,9 +6,17 @@
 #include "database/help_types.h"
 #include "display/screen_service.h"
 
+// The window the reader shows its subsections in: the whole screen.
+inline constexpr ScreenWindow kMainWindow{1, 1, 25, 80};
+
+// The lines of text a window shows: its rows less the two frame lines and the title line.
+constexpr int PageHeight(const ScreenWindow& window) {
+  return window.bottom - window.top - 2;
+}
+
 // Shows lines[1..line_count] in the window's text area with links[1..link_count] painted,
-// handles the cursor and paging keys, and returns on ESC (command 0), ENTER (the selected
-// link) or a function key (-1..-10 for F1..F10, -11 Shift/F7, -12 Ctrl/F7). top_line is written
+// handles the cursor and paging keys, and returns the Command (viewer/command.h) of ESC, ENTER
+// (the selected link) or a function key. top_line is written
 // back on ENTER and the function keys; selected_link always holds the current selection.
 void RunViewer(const TextLine* lines, std::int16_t line_count, const LinkEntry* links,
                std::int16_t link_count, const ScreenWindow& window, std::int16_t& top_line,

@@ -1,0 +1,21 @@
+// The Command: what the viewer returns and the command loop acts on. 0 is ESC, n > 0 is ENTER
+// on reference n, and a function key is the negative of its code below. The command loop and
+// the link search work with the code itself.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr std::int16_t kBackCommand = 0;  // ESC
+
+inline constexpr std::int16_t kF1Code = 1;           // F1 to F10 are 1 to 10
+inline constexpr std::int16_t kMainMenuCode = 5;     // F5
+inline constexpr std::int16_t kNewSearchCode = 7;    // F7
+inline constexpr std::int16_t kEndCode = 10;         // F10
+inline constexpr std::int16_t kSearchOnCode = 11;    // Shift/F7: the last pattern, forwards
+inline constexpr std::int16_t kSearchBackCode = 12;  // Ctrl/F7: the last pattern, backwards
+inline constexpr std::int16_t kLastCode = kSearchBackCode;
+
+// The Command of a function key's code.
+constexpr std::int16_t FunctionKeyCommand(int code) {
+  return static_cast<std::int16_t>(-code);
+}
