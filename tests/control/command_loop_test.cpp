@@ -40,7 +40,7 @@ std::string Compare(const std::string& name, const Byte* cells = memory.cells) {
 // Runs the reader afresh on the menu database with a key script; each run starts at start-up.
 int RunScript(const std::vector<std::uint16_t>& keys) {
   ResetReader();
-  InstallDatabase(MenuDatabase());
+  ScratchDirectory directory = InstallDatabase(MenuDatabase());
   for (std::uint16_t k : keys)
     PressKey(k);
   return RunReader(state);
@@ -154,7 +154,7 @@ TEST(CommandLoopHistory, SixtyFivePushesThenPops) {
     db.subsections.push_back(NumberedSubsection(k, "Звено", 1, {{1, k + 1, "next"}}));
   auto run = [&](int escapes) {
     ResetReader();
-    InstallDatabase(db);
+    ScratchDirectory directory = InstallDatabase(db);
     for (int k = 0; k < 65; ++k)
       PressKey(key::kEnter);
     for (int k = 0; k < escapes; ++k)

@@ -32,7 +32,7 @@ TEST(StartUp, TitleLengthCountsTheLeadingBlank) {
   };
   for (const TitleCase& c : cases) {
     ResetReader();
-    InstallDatabase(OneSubsection(c.title));
+    ScratchDirectory directory = InstallDatabase(OneSubsection(c.title));
     PressKey(key::F(10));
     EXPECT_EQ(RunReader(state), 7);
     EXPECT_EQ(state.title_length, c.expected_length) << "'" << c.title << "'";
@@ -43,7 +43,7 @@ TEST(StartUp, TitleLengthCountsTheLeadingBlank) {
 
 TEST(StartUp, StartsOnSubsectionOneWithTheInitialState) {
   ResetReader();
-  InstallDatabase(OneSubsection("Справка"));
+  ScratchDirectory directory = InstallDatabase(OneSubsection("Справка"));
   EXPECT_EQ(RunReader(state), -1);  // waiting for the first key
   EXPECT_EQ(state.current_subsection, 1);
   EXPECT_EQ(state.top_line, 1);
@@ -56,7 +56,7 @@ TEST(StartUp, StartsOnSubsectionOneWithTheInitialState) {
 
 TEST(LeaveProgram, F10GivesTheUsersScreenBackAndReturnCode7) {
   ResetReader();
-  InstallDatabase(OneSubsection("Справка"));
+  ScratchDirectory directory = InstallDatabase(OneSubsection("Справка"));
   FillUserScreen();
   Byte before[kScreenBytes];
   std::memcpy(before, memory.cells, sizeof before);
@@ -69,7 +69,7 @@ TEST(LeaveProgram, F10GivesTheUsersScreenBackAndReturnCode7) {
 
 TEST(LeaveProgram, FinishesAnUnfinishedConsoleLineFirst) {
   ResetReader();
-  InstallDatabase(OneSubsection("Справка"));
+  ScratchDirectory directory = InstallDatabase(OneSubsection("Справка"));
   memory.console_input.clear();  // F9 meets the end of input after its prompt
   PressKey(key::F(9));
   PressKey(key::F(10));
@@ -79,8 +79,8 @@ TEST(LeaveProgram, FinishesAnUnfinishedConsoleLineFirst) {
 
 TEST(StartUp, WithoutTheDatabaseShowsTheBoxAndEndsWith7) {
   ResetReader();
-  char pattern[] = "/tmp/ovrin-nodb-XXXXXX";
-  memory.program_path = std::string(mkdtemp(pattern)) + "/ovrin";
+  ScratchDirectory empty;
+  memory.program_path = empty.path + "ovrin";
   FillUserScreen();
   Byte before[kScreenBytes];
   std::memcpy(before, memory.cells, sizeof before);

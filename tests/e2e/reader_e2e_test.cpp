@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "display/cp866.h"
+#include "support/scratch_directory.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -42,15 +43,12 @@ std::string ToCp866(const std::string& utf8) {
 class ReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/ovrin-e2e-XXXXXX";
-    root_ = mkdtemp(pattern);
-    install_ = root_ / "install";
-    work_ = root_ / "work";
+    install_ = fs::path(root_.path) / "install";
+    work_ = fs::path(root_.path) / "work";
     fs::create_directories(install_);
     fs::create_directories(work_);
     fs::copy_file(OVRIN_READER, install_ / "ovrin");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   void InstallDatabase() {
     std::string command = std::string(OVRIN_DB_TOOL) + " build " + OVRIN_E2E_FIXTURE + " -o '" +
@@ -68,7 +66,8 @@ class ReaderTest : public ::testing::Test {
     return std::make_unique<TmuxSession>(options);
   }
 
-  fs::path root_, install_, work_;
+  ScratchDirectory root_;
+  fs::path install_, work_;
 };
 
 // After a regular end: the exit status, the message, and the user's screen with its marker.

@@ -65,7 +65,7 @@ TEST_P(EndingTest, ReadFailureMidRun) {
   reader->Press("Enter");
   EXPECT_EQ(reader->WaitForStatus(), 1);
   EXPECT_EQ(reader->Stderr(),
-            "ovrin: read " + reader->directory() + "/zor.#h#: record past the end of the file\n");
+            "ovrin: read " + reader->directory() + "zor.#h#: record past the end of the file\n");
   reader->ExpectTerminalGivenBack();
 }
 

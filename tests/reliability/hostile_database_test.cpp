@@ -3,14 +3,13 @@
 // F10, as its case says.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "control/program_state.h"
 #include "reliability/hostile_databases.h"
 #include "support/memory_platform.h"
 #include "support/scenario.h"
+#include "support/scratch_directory.h"
 
 // Names the case instead of dumping its bytes.
 void PrintTo(const HostileDatabase& database, std::ostream* out) {
@@ -21,17 +20,11 @@ namespace {
 
 class HostileDatabaseTest : public testing::TestWithParam<HostileDatabase> {
  protected:
-  void TearDown() override {
-    if (!directory.empty()) std::filesystem::remove_all(directory);
-  }
-
   // Runs the reader over the case's bytes with its keys, then F10.
   int Run(const HostileDatabase& database) {
     ResetReader();
-    char pattern[] = "/tmp/ovrin-hostile-XXXXXX";
-    directory = mkdtemp(pattern);
-    std::ofstream(directory + "/zor.#h#", std::ios::binary) << database.bytes;
-    memory.program_path = directory + "/ovrin";
+    directory.Write("zor.#h#", database.bytes);
+    memory.program_path = directory.path + "ovrin";
     for (const HostileKey& key : database.keys)
       PressKey(key.code);
     PressKey(key::F(10));
@@ -39,14 +32,14 @@ class HostileDatabaseTest : public testing::TestWithParam<HostileDatabase> {
     return RunReader(*state);
   }
 
-  std::string directory;
+  ScratchDirectory directory;
   std::unique_ptr<ProgramState> state;
 };
 
 TEST_P(HostileDatabaseTest, EndsWithTheReportOrKeepsWorking) {
   const HostileDatabase& database = GetParam();
   int status = Run(database);
-  const std::string report = "ovrin: read " + directory + "/zor.#h#: ";
+  const std::string report = "ovrin: read " + directory.path + "zor.#h#: ";
   if (database.outcome == Outcome::kEither) {
     ASSERT_TRUE(status == 1 || status == 7) << status;
   } else {

@@ -42,7 +42,7 @@ TEST_P(HostileE2eTest, EndsWithTheReportOrKeepsWorking) {
       break;
   }
   if (*status == 1) {
-    EXPECT_EQ(reader.Stderr().rfind("ovrin: read " + reader.directory() + "/zor.#h#: ", 0), 0u)
+    EXPECT_EQ(reader.Stderr().rfind("ovrin: read " + reader.directory() + "zor.#h#: ", 0), 0u)
         << reader.Stderr();
   } else {
     EXPECT_EQ(reader.Stderr(), "");

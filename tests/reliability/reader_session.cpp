@@ -5,9 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -19,26 +17,15 @@ const char kCommand[] =
 }  // namespace
 
 ReaderSession::ReaderSession(const ReaderOptions& options) {
-  char pattern[] = "/tmp/ovrin-reliability-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary directory");
-  directory_ = pattern;
   // A copy, not a link: the reader finds its database beside its own real file.
-  std::filesystem::copy_file(OVRIN_READER, directory_ + "/ovrin");
-  if (options.database) {
-    std::ofstream(directory_ + "/zor.#h#", std::ios::binary) << *options.database;
-  }
+  std::filesystem::copy_file(OVRIN_READER, directory_.path + "ovrin");
+  if (options.database) directory_.Write("zor.#h#", *options.database);
   TmuxOptions tmux;
   tmux.command = kCommand;
   tmux.term = options.term;
-  tmux.directory = directory_;
+  tmux.directory = directory_.path;
   tmux.environment = options.environment;
   tmux_ = std::make_unique<TmuxSession>(tmux);
-}
-
-ReaderSession::~ReaderSession() {
-  tmux_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
 }
 
 int ReaderSession::Pid() {
@@ -77,10 +64,7 @@ std::string ReaderSession::Stderr() const {
 }
 
 std::string ReaderSession::ReadFile(const std::string& name) const {
-  std::ifstream in(directory_ + "/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return directory_.Read(name);
 }
 
 void ReaderSession::ExpectTerminalGivenBack() {

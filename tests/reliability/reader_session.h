@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/scratch_directory.h"
 #include "support/tmux_session.h"
 
 struct ReaderOptions {
@@ -21,13 +22,13 @@ struct ReaderOptions {
 class ReaderSession {
  public:
   explicit ReaderSession(const ReaderOptions& options);
-  ~ReaderSession();
   ReaderSession(const ReaderSession&) = delete;
   ReaderSession& operator=(const ReaderSession&) = delete;
 
   TmuxSession& tmux() { return *tmux_; }
-  // The directory of the reader and its database, also the pane's working directory.
-  const std::string& directory() const { return directory_; }
+  // The directory of the reader and its database, also the pane's working directory; it ends
+  // in '/'.
+  const std::string& directory() const { return directory_.path; }
 
   // The reader's process id, once it has started; 0 when it never did.
   int Pid();
@@ -45,6 +46,7 @@ class ReaderSession {
   void ExpectTerminalGivenBack();
 
  private:
-  std::string directory_;
+  // Declared first, so that tmux and the reader are gone before the directory is removed.
+  ScratchDirectory directory_;
   std::unique_ptr<TmuxSession> tmux_;
 };

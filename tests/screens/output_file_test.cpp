@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/memory_platform.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ class OutputFileTest : public ::testing::Test {
   void SetUp() override {
     ResetMemoryPlatform();
     home_ = fs::current_path();
-    char pattern[] = "/tmp/ovrin-output-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
+    fs::current_path(dir_.path);
     std::memset(name_, ' ', sizeof name_);
     std::memcpy(name_, "vatrek.txt", 10);
     std::memset(blanks_, ' ', sizeof blanks_);
@@ -38,11 +36,8 @@ class OutputFileTest : public ::testing::Test {
     text_.count = 0;
   }
 
-  void TearDown() override {
-    fs::current_path(home_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  // Before the directory goes with the fixture.
+  void TearDown() override { fs::current_path(home_); }
 
   void SetTitle(const std::string& title) {
     std::memset(text_.title, ' ', kLineWidth);
@@ -77,7 +72,7 @@ class OutputFileTest : public ::testing::Test {
   }
 
   fs::path home_;
-  fs::path dir_;
+  ScratchDirectory dir_;
   Byte name_[40];
   Byte blanks_[40];
   TextBuffer text_;
@@ -177,7 +172,7 @@ TEST_F(OutputFileTest, PlantedLinkIsNotFollowed) {
 
 TEST_F(OutputFileTest, DirectoryWhereNothingCanBeCreatedEndsTheProgram) {
   // A removed current directory refuses new files even to the superuser.
-  fs::path gone = dir_ / "gone";
+  fs::path gone = dir_.path + "gone";
   fs::create_directory(gone);
   fs::current_path(gone);
   fs::remove(gone);

@@ -19,11 +19,10 @@ void ResetReader() {
   ResetSearchPattern();
 }
 
-std::string InstallDatabase(const WriterDatabase& database) {
-  char pattern[] = "/tmp/ovrin-scenario-XXXXXX";
-  std::string directory = mkdtemp(pattern);
-  WriteDatabaseFile(database, directory + "/zor.#h#");
-  memory.program_path = directory + "/ovrin";
+ScratchDirectory InstallDatabase(const WriterDatabase& database) {
+  ScratchDirectory directory;
+  WriteDatabaseFile(database, directory.path + "zor.#h#");
+  memory.program_path = directory.path + "ovrin";
   return directory;
 }
 

@@ -7,14 +7,15 @@
 
 #include "control/program_state.h"
 #include "database/database_writer.h"
+#include "support/scratch_directory.h"
 
 // A fresh reader: the in-memory platform reset, the search pattern and its history as at the
 // start of a run.
 void ResetReader();
 
-// Writes database as zor.#h# into a fresh temporary directory and makes it the program's
-// directory. Returns that directory.
-std::string InstallDatabase(const WriterDatabase& database);
+// Writes database as zor.#h# into a fresh scratch directory and makes it the program's
+// directory. Keep the directory returned while the reader runs; it goes with the record.
+[[nodiscard]] ScratchDirectory InstallDatabase(const WriterDatabase& database);
 
 // Runs the reader (start-up, command loop) until it ends or the key script runs out.
 // Returns its exit status, or -1 when the script ran out.

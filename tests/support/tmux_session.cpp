@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -24,11 +23,8 @@ std::string Trim(std::string text) {
 }  // namespace
 
 TmuxSession::TmuxSession(const TmuxOptions& options) {
-  char pattern[] = "/tmp/tmux-session-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary directory");
-  directory_ = pattern;
-  socket_ = directory_ + "/socket";
-  config_ = directory_ + "/tmux.conf";
+  socket_ = directory_.path + "socket";
+  config_ = directory_.path + "tmux.conf";
   {
     std::ofstream config(config_);
     config << "set -g status off\n"
@@ -43,7 +39,7 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
       "-s",          "probe",
       "-x",          std::to_string(options.columns),
       "-y",          std::to_string(options.rows),
-      "-c",          options.directory.empty() ? directory_ : options.directory};
+      "-c",          options.directory.empty() ? directory_.path : options.directory};
   for (const auto& [name, value] : options.environment) {
     arguments.push_back("-e");
     arguments.push_back(name + "=" + value);
@@ -55,8 +51,6 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
 
 TmuxSession::~TmuxSession() {
   Kill();
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
 }
 
 std::string TmuxSession::Run(const std::vector<std::string>& arguments, bool check) {

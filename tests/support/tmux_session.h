@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/scratch_directory.h"
+
 struct TmuxOptions {
   std::string command;  // run by the shell in the pane
   std::string term = "tmux-256color";
@@ -21,10 +23,10 @@ using Milliseconds = std::chrono::milliseconds;
 
 class TmuxSession {
  public:
-  // Starts a server on a socket in a fresh temporary directory and the command in its one pane.
+  // Starts a server on a socket in a fresh scratch directory and the command in its one pane.
   // Throws std::runtime_error if tmux cannot be started.
   explicit TmuxSession(const TmuxOptions& options);
-  // Kills the server and removes the temporary directory.
+  // Kills the server; then the scratch directory goes.
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -52,15 +54,15 @@ class TmuxSession {
   // passes first or the command was ended by a signal.
   std::optional<int> WaitForExit(Milliseconds timeout = Milliseconds(20000));
 
-  // The temporary directory of the session (also the default working directory).
-  const std::string& directory() const { return directory_; }
+  // The scratch directory of the session (also the default working directory), ending in '/'.
+  const std::string& directory() const { return directory_.path; }
 
   void Kill();
 
  private:
   std::string Run(const std::vector<std::string>& arguments, bool check = true);
 
-  std::string directory_;
+  ScratchDirectory directory_;
   std::string socket_;
   std::string config_;
   bool running_ = false;
