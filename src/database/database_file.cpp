@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "database/subsection_decoder.h"
 #include "display/platform.h"
 
 namespace {
@@ -20,6 +19,7 @@ constexpr int kFirstEntry = 94;
 
 int database = -1;                  // the open database's descriptor
 char database_name[kPathCapacity];  // its name, for the error report
+std::uint32_t opening = 0;          // how many databases were opened, this one included
 
 // The bytes of the directory, record after record, from a file offset on.
 struct DirectoryReader {
@@ -59,7 +59,7 @@ void LocateProgramDirectory(ProgramPath& path) {
 }
 
 void OpenDatabase(ProgramPath& path, std::int16_t& status) {
-  ForgetHeldRecord();
+  ++opening;  // records read before are of another database
   if (database >= 0) {
     close(database);
     database = -1;
@@ -75,7 +75,6 @@ void OpenDatabase(ProgramPath& path, std::int16_t& status) {
 }
 
 void ReadDirectory(RecordBuffer& buffer, Byte title[kTitleWidth], SubsectionDirectory& directory) {
-  ForgetHeldRecord();  // the buffer is about to hold other records
   ReadRecord(1, buffer);
   std::memcpy(title, buffer.bytes + kHeaderTitle, kTitleWidth);
   auto count =
@@ -89,9 +88,11 @@ void ReadDirectory(RecordBuffer& buffer, Byte title[kTitleWidth], SubsectionDire
     directory.entries[k].record = NextWord(reader, buffer);
     directory.entries[k].position = NextWord(reader, buffer);
   }
+  buffer.record = 0;  // the decoder's first read of the run is its own
 }
 
 void ReadRecord(std::int16_t record, RecordBuffer& buffer) {
+  buffer.record = 0;  // until the read is complete
   if (record < 1) FailDatabaseRead("no such record");
   const off_t offset = static_cast<off_t>(record - 1) * kRecordSize;
   int filled = 0;
@@ -106,6 +107,12 @@ void ReadRecord(std::int16_t record, RecordBuffer& buffer) {
     }
     filled += static_cast<int>(got);
   }
+  buffer.record = record;
+  buffer.opening = opening;
+}
+
+bool HoldsRecord(const RecordBuffer& buffer, std::int16_t record) {
+  return record >= 1 && buffer.record == record && buffer.opening == opening;
 }
 
 void FailDatabaseRead(const char* reason) {

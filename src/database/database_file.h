@@ -23,13 +23,16 @@ void LocateProgramDirectory(ProgramPath& path);
 void OpenDatabase(ProgramPath& path, std::int16_t& status);
 
 // Reads the header and the directory: the 32 title characters, N, and entries 1 to N (up to
-// 4096; later entries stay empty). A negative N counts as 0. No record counts as held by the
-// decoder afterwards.
+// 4096; later entries stay empty). A negative N counts as 0. The buffer counts as holding no
+// record afterwards, so that the first decode reads afresh.
 void ReadDirectory(RecordBuffer& buffer, Byte title[kTitleWidth], SubsectionDirectory& directory);
 
 // Reads record number record (1-based) of the open database into buffer. Any failure (no such
 // record, a short read) ends the program with the I/O error report.
 void ReadRecord(std::int16_t record, RecordBuffer& buffer);
+
+// Whether buffer holds record number record of the database open now.
+bool HoldsRecord(const RecordBuffer& buffer, std::int16_t record);
 
 // Ends the program with the I/O error report for a read of the open database.
 [[noreturn]] void FailDatabaseRead(const char* reason);

@@ -28,9 +28,12 @@ struct SubsectionDirectory {
   DirectoryEntry entries[kMaxSubsections + 1];  // entries[k] for subsection k; beyond N empty
 };
 
-// The one buffer through which every record of the database is read.
+// The one buffer through which every record of the database is read, with the record it holds
+// (set by ReadRecord). A buffer made empty (RecordBuffer{}, or zeroed) holds none.
 struct RecordBuffer {
   Byte bytes[kRecordSize];  // bytes[0] is the record's first byte (position 1)
+  std::int16_t record;      // 0 = none
+  std::uint32_t opening;    // of the database opened as the opening-th, counted from 1
 };
 
 // A line of text: 78 characters of code page 866, blank padded; character c is at [c - 1].

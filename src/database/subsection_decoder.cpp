@@ -20,9 +20,6 @@ constexpr Byte kSeparatorRule = 0xC4;  // ─
 constexpr int kSeparatorColumn = 26;
 constexpr auto kSeparatorText = Cp866(u8"ДОПОЛНИТЕЛЬНАЯ  ИНФОРМАЦИЯ");
 
-// The record the buffer holds, kept between calls; 0 = none.
-std::int16_t held_record = 0;
-
 // The working storage of one decode.
 struct Decoder {
   std::int16_t& record;
@@ -46,18 +43,12 @@ int block_line_count;
 LinkEntry block_links[kMaxBlockLinks + 1];
 int block_link_count;
 
-void LoadRecord(std::int16_t record, RecordBuffer& buffer) {
-  held_record = 0;  // a failed read leaves the buffer's contents unknown
-  ReadRecord(record, buffer);
-  held_record = record;
-}
-
 Byte NextByte(Decoder& d) {
   if (++d.position > kRecordSize) {
     d.position = 1;
     if (d.record == INT16_MAX) FailDatabaseRead("record past the end of the file");
     ++d.record;
-    LoadRecord(d.record, d.buffer);
+    ReadRecord(d.record, d.buffer);
   }
   return d.buffer.bytes[d.position - 1];
 }
@@ -246,7 +237,7 @@ void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer&
   block_link_count = 0;
   FillChars(kBlank, text.title, kLineWidth);
   Decoder d{record, position, buffer, text, links, {}, 0, false, false, 0, 0, nullptr, 1, 1};
-  if (record < 1 || record != held_record) LoadRecord(record, buffer);
+  if (!HoldsRecord(buffer, record)) ReadRecord(record, buffer);
 
   StartLine(d);
   for (Byte byte = NextByte(d); byte != kLineEnd; byte = NextByte(d))
@@ -258,8 +249,4 @@ void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer&
     if (d.reference_state == 0 && TakePlainRun(d)) continue;
     if (!TakeBodyByte(d, NextByte(d))) break;
   }
-}
-
-void ForgetHeldRecord() {
-  held_record = 0;
 }

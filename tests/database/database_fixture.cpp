@@ -10,7 +10,6 @@ void DatabaseTest::SetUp() {
   ResetMemoryPlatform();
   state = std::make_unique<DatabaseState>();
   state->status = 0;
-  ForgetHeldRecord();
 }
 
 void DatabaseTest::TearDown() {

@@ -408,6 +408,18 @@ TEST_F(StreamPlacementTest, ReadsTheRecordOfANewlyOpenedDatabase) {
   EXPECT_EQ(Trimmed(1), "new");
 }
 
+TEST_F(StreamPlacementTest, ReadsTheRecordIntoAFreshBuffer) {
+  Install(Placed(2048 + 100, "two" + kEnd));
+  Open();
+  Decode(1);
+  // Another buffer, holding nothing yet: the same entry must be read into it.
+  auto fresh = std::make_unique<RecordBuffer>();
+  std::int16_t record = state->directory.entries[1].record;
+  DecodeSubsection(record, state->directory.entries[1].position, *fresh, state->text, state->links);
+  EXPECT_EQ(Title(), "Title");
+  EXPECT_EQ(Trimmed(1), "two");
+}
+
 TEST_F(StreamPlacementTest, ReadsAgainAfterAFailedRead) {
   // Subsection 3 starts in record 2, of which the file holds only the part that the read puts
   // over subsection 1's bytes in the buffer.

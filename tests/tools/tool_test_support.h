@@ -86,7 +86,6 @@ inline DecodedSubsection DecodeFromBytes(const std::string& bytes, int number) {
   directory.path.copy(reinterpret_cast<char*>(path.text), directory.path.size());
   std::int16_t status = 0;
   OpenDatabase(path, status);
-  ForgetHeldRecord();
   auto buffer = std::make_unique<RecordBuffer>();
   auto dir = std::make_unique<SubsectionDirectory>();
   Byte title[kTitleWidth];

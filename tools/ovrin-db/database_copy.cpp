@@ -35,7 +35,6 @@ bool OpenDatabaseCopy(const std::string& bytes, DatabaseCopy& copy, std::string&
   copy.directory.copy(reinterpret_cast<char*>(path.text), copy.directory.size());
   std::int16_t status = 0;
   OpenDatabase(path, status);
-  ForgetHeldRecord();
   if (status != 0) {
     reason = "cannot open the copy of the database";
     return false;
@@ -45,9 +44,7 @@ bool OpenDatabaseCopy(const std::string& bytes, DatabaseCopy& copy, std::string&
 
 void DecodeScannedSubsection(const ScannedSubsection& subsection, TextBuffer& text,
                              LinkTable& links) {
-  // The decoder keeps the number of the record it last read, but this buffer is new.
-  ForgetHeldRecord();
-  RecordBuffer buffer;
+  RecordBuffer buffer{};
   std::int16_t record = static_cast<std::int16_t>(subsection.record);
   DecodeSubsection(record, static_cast<std::int16_t>(subsection.position), buffer, text, links);
 }
