@@ -37,18 +37,10 @@ class DrawingTest : public ::testing::Test {
 
 // Columns first..last of row as UTF-8.
 std::string Columns(int row, int first, int last) {
-  std::string out;
-  for (int c = first; c <= last; ++c) {
-    char32_t u = kCp866ToUnicode[CellChar(row, c)];
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
+  Byte characters[kScreenColumns];
+  for (int c = first; c <= last; ++c)
+    characters[c - first] = CellChar(row, c);
+  return Utf8FromCp866(characters, last - first + 1);
 }
 
 std::string Repeat(const char* piece, int n) {

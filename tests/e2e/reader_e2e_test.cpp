@@ -26,13 +26,11 @@ std::string ReadFile(const fs::path& path) {
 
 std::string ToCp866(const std::string& utf8) {
   std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    unsigned char b = static_cast<unsigned char>(utf8[i]);
-    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    char32_t c = extra > 0 ? (b & (0x3F >> extra)) : b;
-    for (int k = 1; k <= extra; ++k)
-      c = (c << 6) | (utf8[i + k] & 0x3F);
-    i += 1 + extra;
+  const Byte* bytes = reinterpret_cast<const Byte*>(utf8.data());
+  const int size = static_cast<int>(utf8.size());
+  for (int i = 0; i < size;) {
+    char32_t c = 0;
+    i += DecodeUtf8(bytes + i, size - i, c);
     out += static_cast<char>(UnicodeToCp866(c));
   }
   return out;

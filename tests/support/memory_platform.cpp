@@ -171,37 +171,20 @@ Byte CellAttr(int row, int column) {
   return memory.cells[160 * (row - 1) + 2 * (column - 1) + 1];
 }
 
-static void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string Utf8FromCp866(const Byte* bytes, int count) {
-  std::string out;
-  for (int k = 0; k < count; ++k)
-    AppendUtf8(out, kCp866ToUnicode[bytes[k]]);
+  std::string out(static_cast<std::size_t>(3 * count), '\0');
+  out.resize(static_cast<std::size_t>(
+      Cp866ToUtf8(bytes, count, ControlCodes::kAsGlyphs, out.data(), 3 * count)));
   return out;
 }
 
 std::string Cp866FromUtf8(const std::string& utf8) {
   std::string out;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    unsigned char b = static_cast<unsigned char>(utf8[i]);
-    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    char32_t c = extra > 0 ? (b & (0x3F >> extra)) : b;
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    i += 1 + extra;
+  const Byte* bytes = reinterpret_cast<const Byte*>(utf8.data());
+  const int size = static_cast<int>(utf8.size());
+  for (int i = 0; i < size;) {
+    char32_t c = 0;
+    i += DecodeUtf8(bytes + i, size - i, c);
     int code = UnicodeToCp866(c);
     out += static_cast<char>(code < 0 ? '?' : code);
   }
@@ -209,10 +192,10 @@ std::string Cp866FromUtf8(const std::string& utf8) {
 }
 
 std::string RowText(int row) {
-  std::string out;
+  Byte characters[kScreenColumns];
   for (int c = 1; c <= kScreenColumns; ++c)
-    AppendUtf8(out, kCp866ToUnicode[CellChar(row, c)]);
-  return out;
+    characters[c - 1] = CellChar(row, c);
+  return Utf8FromCp866(characters, kScreenColumns);
 }
 
 std::string RowAttributes(int row) {

@@ -4,77 +4,23 @@
 
 std::vector<DecodedCharacter> DecodeUtf8(const std::string& text) {
   std::vector<DecodedCharacter> out;
-  const std::size_t size = text.size();
-  std::size_t i = 0;
-  while (i < size) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    int extra = 0;
+  const Byte* bytes = reinterpret_cast<const Byte*>(text.data());
+  const int size = static_cast<int>(text.size());
+  for (int i = 0; i < size;) {
     char32_t code = 0;
-    char32_t least = 0;
-    if (byte < 0x80) {
-      out.push_back({byte, true});
-      ++i;
-      continue;
-    } else if (byte >= 0xC2 && byte <= 0xDF) {
-      extra = 1;
-      code = byte & 0x1F;
-      least = 0x80;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      extra = 2;
-      code = byte & 0x0F;
-      least = 0x800;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      extra = 3;
-      code = byte & 0x07;
-      least = 0x10000;
+    i += DecodeUtf8(bytes + i, size - i, code);
+    if (code == kNotUtf8) {
+      out.push_back({U'\uFFFD', false});
     } else {
-      out.push_back({U'\uFFFD', false});
-      ++i;
-      continue;
+      out.push_back({code, true});
     }
-    bool good = true;
-    for (int k = 1; good && k <= extra; ++k) {
-      if (i + k >= size) {
-        good = false;
-        break;
-      }
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        good = false;
-        break;
-      }
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (good && (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) {
-      good = false;
-    }
-    if (!good) {
-      out.push_back({U'\uFFFD', false});
-      ++i;
-      continue;
-    }
-    out.push_back({code, true});
-    i += 1 + extra;
   }
   return out;
 }
 
 void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
+  char bytes[4];
+  out.append(bytes, static_cast<std::size_t>(EncodeUtf8(code, bytes)));
 }
 
 std::string Cp866ByteToUtf8(unsigned char byte) {

@@ -30,34 +30,6 @@ std::uint64_t MonotonicMilliseconds() {
          static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
-// Code page 866 to UTF-8; the control codes stay themselves, since a console text holds line
-// ends. Returns the length written, at most capacity.
-int Cp866ToUtf8(const Byte* text, int length, char* out, int capacity) {
-  int n = 0;
-  for (int i = 0; i < length; ++i) {
-    char32_t c = text[i] < 0x80 ? text[i] : kCp866ToUnicode[text[i]];
-    char bytes[3];
-    int count;
-    if (c < 0x80) {
-      bytes[0] = static_cast<char>(c);
-      count = 1;
-    } else if (c < 0x800) {
-      bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-      bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-      count = 2;
-    } else {
-      bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-      bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-      count = 3;
-    }
-    if (n + count > capacity) break;
-    std::memcpy(out + n, bytes, count);
-    n += count;
-  }
-  return n;
-}
-
 void WriteAll(int fd, const char* bytes, int length) {
   while (length > 0) {
     ssize_t n = write(fd, bytes, static_cast<std::size_t>(length));
@@ -112,7 +84,7 @@ void ConsoleWrite(const Byte* text, int length) {
   int done = 0;
   while (done < length) {
     int part = length - done < 256 ? length - done : 256;
-    int n = Cp866ToUtf8(text + done, part, out, sizeof out);
+    int n = Cp866ToUtf8(text + done, part, ControlCodes::kAsThemselves, out, sizeof out);
     WriteAll(STDOUT_FILENO, out, n);
     done += part;
   }
@@ -129,31 +101,22 @@ int ConsoleReadLine(Byte* buffer, int capacity) {
   int byte = ReadByte();
   if (byte < 0) return -1;
   // The whole line is read even when it is longer than the buffer, so that its rest can never
-  // be taken for the next line.
-  while (byte >= 0 && byte != '\n') {
-    char32_t c = static_cast<char32_t>(byte);
-    int extra = 0;
-    if (byte >= 0xF0) {
-      c &= 0x07;
-      extra = 3;
-    } else if (byte >= 0xE0) {
-      c &= 0x0F;
-      extra = 2;
-    } else if (byte >= 0xC0) {
-      c &= 0x1F;
-      extra = 1;
-    } else if (byte >= 0x80) {
-      extra = -1;  // a stray continuation byte: no character
+  // be taken for the next line. Bytes are held until they make a character or cannot.
+  Byte held[4];
+  int count = 0;
+  for (;; byte = ReadByte()) {
+    bool end = byte < 0 || byte == '\n';
+    if (!end) held[count++] = static_cast<Byte>(byte);
+    while (count > 0 && (end || !Utf8Unfinished(held, count))) {
+      char32_t c = 0;
+      int used = DecodeUtf8(held, count, c);
+      std::memmove(held, held + used, static_cast<std::size_t>(count - used));
+      count -= used;
+      // Control codes, broken sequences and what the code page lacks give no character.
+      int code = c == U'\t' ? ' ' : c >= 0x20 ? UnicodeToCp866(c) : -1;
+      if (code > 0 && length < capacity) buffer[length++] = static_cast<Byte>(code);
     }
-    byte = ReadByte();
-    for (; extra > 0 && byte >= 0x80 && byte < 0xC0; --extra) {
-      c = (c << 6) | static_cast<char32_t>(byte & 0x3F);
-      byte = ReadByte();
-    }
-    int code = -1;  // incomplete sequences, control codes and what the code page lacks
-    if (extra == 0 && c == U'\t') code = ' ';
-    if (extra == 0 && c >= 0x20) code = UnicodeToCp866(c);
-    if (code > 0 && length < capacity) buffer[length++] = static_cast<Byte>(code);
+    if (end) break;
   }
   console_at_line_start = true;  // the typed line end was echoed
   return length;
@@ -164,7 +127,7 @@ bool RunInterpreter(const Byte* command, int length) {
   const char* comspec = std::getenv("COMSPEC");
   const char* interpreter = comspec != nullptr && comspec[0] != '\0' ? comspec : "/bin/sh";
   static char text[3 * 1024 + 1];
-  int n = Cp866ToUtf8(command, length, text, sizeof text - 1);
+  int n = Cp866ToUtf8(command, length, ControlCodes::kAsThemselves, text, sizeof text - 1);
   text[n] = '\0';
   char dash_c[] = "-c";
   char* argv[] = {const_cast<char*>(interpreter), dash_c, text, nullptr};
