@@ -6,6 +6,9 @@
 
 #include <curses.h>
 
+#include <cctype>
+#include <string>
+
 namespace {
 
 struct KeyCase {
@@ -66,6 +69,11 @@ constexpr KeyCase kKeyCases[] = {
     {"NUL", false, 0, 0},
 };
 
+// Names the case instead of dumping its bytes.
+void PrintTo(const KeyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class TranslateKeyTest : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(TranslateKeyTest, GivesThePcKeyCode) {
@@ -73,7 +81,21 @@ TEST_P(TranslateKeyTest, GivesThePcKeyCode) {
   EXPECT_EQ(TranslateKey(c.is_key_code, c.input), c.expected) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, TranslateKeyTest, testing::ValuesIn(kKeyCases));
+// Each case named by its words, joined by '_'.
+std::string KeyCaseName(const testing::TestParamInfo<KeyCase>& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) {
+      name += *c;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  if (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TranslateKeyTest, testing::ValuesIn(kKeyCases), KeyCaseName);
 
 TEST(TranslateKeyTest, OwnCodesLieAboveNcursesKeysAndFitDefineKey) {
   EXPECT_GT(OwnKeyCode(1), KEY_MAX + 1000);
