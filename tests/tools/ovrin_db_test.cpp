@@ -25,6 +25,11 @@ struct DiagnosticCase {
   std::string message;  // a part of the message
 };
 
+// Names the case instead of dumping its bytes.
+void PrintTo(const DiagnosticCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 class BuildDiagnostics : public testing::TestWithParam<DiagnosticCase> {};
 
 TEST_P(BuildDiagnostics, ReportsFileLineColumnAndFails) {
@@ -186,6 +191,10 @@ struct CentredCase {
   int column;         // of the reference after centring
   int length;
 };
+
+void PrintTo(const CentredCase& c, std::ostream* out) {
+  *out << '"' << c.line << '"';
+}
 
 class CentredReference : public testing::TestWithParam<CentredCase> {};
 
