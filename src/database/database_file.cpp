@@ -42,6 +42,14 @@ std::int16_t NextWord(DirectoryReader& reader, RecordBuffer& buffer) {
   return static_cast<std::int16_t>(high << 8 | low);
 }
 
+void CloseDatabase() {
+  ++opening;  // records read before are of another database
+  if (database >= 0) {
+    close(database);
+    database = -1;
+  }
+}
+
 }  // namespace
 
 void LocateProgramDirectory(ProgramPath& path) {
@@ -59,17 +67,24 @@ void LocateProgramDirectory(ProgramPath& path) {
 }
 
 void OpenDatabase(ProgramPath& path, std::int16_t& status) {
-  ++opening;  // records read before are of another database
-  if (database >= 0) {
-    close(database);
-    database = -1;
-  }
   if (path.length < 0 || path.length > kPathCapacity - kNameRoom) {
+    CloseDatabase();
     status = -1;
     return;
   }
   std::memcpy(path.text + path.length, kDatabaseName, kNameRoom);
-  std::memcpy(database_name, path.text, path.length + kNameRoom);
+  OpenDatabaseFile(reinterpret_cast<const char*>(path.text), status);
+}
+
+void OpenDatabaseFile(const char* name, std::int16_t& status) {
+  CloseDatabase();
+  const std::size_t length = std::strlen(name);
+  if (length >= sizeof database_name) {
+    errno = ENAMETOOLONG;
+    status = -1;
+    return;
+  }
+  std::memcpy(database_name, name, length + 1);
   database = open(database_name, O_RDONLY | O_CLOEXEC);
   if (database < 0) status = -1;
 }

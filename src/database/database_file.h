@@ -22,6 +22,10 @@ void LocateProgramDirectory(ProgramPath& path);
 // Opens directory + "zor.#h#" for reading; status := -1 if it cannot be opened, else unchanged.
 void OpenDatabase(ProgramPath& path, std::int16_t& status);
 
+// Opens the database file name (any path) for reading in place of the one open before;
+// status := -1 if it cannot be opened (errno says why), else unchanged.
+void OpenDatabaseFile(const char* name, std::int16_t& status);
+
 // Reads the header and the directory: the 32 title characters, N, and entries 1 to N (up to
 // 4096; later entries stay empty). A negative N counts as 0. The buffer counts as holding no
 // record afterwards, so that the first decode reads afresh.

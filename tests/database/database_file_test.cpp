@@ -98,6 +98,39 @@ TEST_F(OpenDatabaseTest, OpensThroughALongDirectory) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(state->title), 6), "second");
 }
 
+TEST_F(OpenDatabaseTest, OpensADatabaseFileByItsPath) {
+  Install(WriterDatabase{});  // the one beside the program is another
+  WriterDatabase database;
+  database.title = "by path";
+  const std::string name = directory + "any name.db";
+  WriteDatabaseFile(database, name);
+  memory.program_path = "";
+  OpenDatabaseFile(name.c_str(), state->status);
+  ASSERT_EQ(state->status, 0);
+  ReadDirectory(state->buffer, state->title, state->directory);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(state->title), 8), "by path ");
+}
+
+TEST_F(OpenDatabaseTest, OpenDatabaseFileFailsWithStatusMinusOne) {
+  Install(WriterDatabase{});
+  const std::string names[] = {directory + "missing.db", directory + std::string(5000, 'x'), ""};
+  for (const std::string& name : names) {
+    state->status = 0;
+    OpenDatabaseFile(name.c_str(), state->status);
+    EXPECT_EQ(state->status, -1) << name.size();
+  }
+}
+
+TEST_F(OpenDatabaseTest, ReportsAFailedReadOfADatabaseFileByItsName) {
+  Install(WriterDatabase{});
+  const std::string name = directory + "short.db";
+  std::ofstream(name, std::ios::binary) << "too short";
+  OpenDatabaseFile(name.c_str(), state->status);
+  ASSERT_EQ(state->status, 0);
+  EXPECT_EQ(ExpectFailure([&] { ReadDirectory(state->buffer, state->title, state->directory); }),
+            "ovrin: read " + name + ": short record");
+}
+
 TEST_F(OpenDatabaseTest, ReadsTheTitleAndTheDirectory) {
   WriterDatabase database;
   database.title = "\x91\xAF\xE0\xA0\xA2\xAA\xA0";  // Справка

@@ -1,5 +1,5 @@
-// Fuzz target: any bytes as the help database, met as the reader meets it: opened beside the
-// program, its directory read, then every subsection the directory names decoded. A failed read
+// Fuzz target: any bytes as the help database, met as the reader meets it: opened, its
+// directory read, then every subsection the directory names decoded. A failed read
 // ends the reader with its I/O report (ProgramExit here); nothing else may go wrong.
 #include <cstdint>
 #include <cstdlib>
@@ -15,12 +15,7 @@ namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const auto reader = std::make_unique<ReaderData>();
-  WriteScratchFile("zor.#h#", data, size);
-  UseScratchAsProgramDirectory();
-  LocateProgramDirectory(reader->path);
-  std::int16_t status = 0;
-  OpenDatabase(reader->path, status);
-  if (status != 0) std::abort();  // the file was just written
+  OpenScratchDatabase(data, size);
   try {
     ReadDirectory(reader->buffer, reader->title, reader->directory);
   } catch (const ProgramExit& exit) {

@@ -22,13 +22,7 @@ std::string MakeScratchDirectory() {
   return pattern;
 }
 
-void Fail(const char* rule) {
-  std::fprintf(stderr, "ovrin fuzz: decoded subsection breaks a rule: %s\n", rule);
-  std::abort();
-}
-
-}  // namespace
-
+// Made on first use, removed at exit.
 const std::string& ScratchDirectory() {
   static const std::string directory = MakeScratchDirectory();
   static const bool removed_at_exit = [] {
@@ -42,8 +36,15 @@ const std::string& ScratchDirectory() {
   return directory;
 }
 
-std::string WriteScratchFile(const char* name, const std::uint8_t* data, std::size_t size) {
-  std::string file = ScratchDirectory() + "/" + name;
+void Fail(const char* rule) {
+  std::fprintf(stderr, "ovrin fuzz: decoded subsection breaks a rule: %s\n", rule);
+  std::abort();
+}
+
+}  // namespace
+
+void OpenScratchDatabase(const std::uint8_t* data, std::size_t size) {
+  static const std::string file = ScratchDirectory() + "/database";
   int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
     std::perror("ovrin fuzz: open");
@@ -59,12 +60,13 @@ std::string WriteScratchFile(const char* name, const std::uint8_t* data, std::si
     done += static_cast<std::size_t>(n);
   }
   close(fd);
-  return file;
-}
-
-void UseScratchAsProgramDirectory() {
   ResetMemoryPlatform();
-  memory.program_path = ScratchDirectory() + "/ovrin";
+  std::int16_t status = 0;
+  OpenDatabaseFile(file.c_str(), status);
+  if (status != 0) {
+    std::perror("ovrin fuzz: open the database");
+    std::abort();
+  }
 }
 
 void CheckDecoded(const TextBuffer& text, const LinkTable& links) {

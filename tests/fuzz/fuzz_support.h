@@ -1,17 +1,15 @@
-// Helpers shared by the fuzz targets: a scratch directory for the database file the reader
-// opens, and the checks every decoded subsection must pass.
+// Helpers shared by the fuzz targets: a scratch file for the database the reader's routines
+// open, and the checks every decoded subsection must pass.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "database/database_file.h"
 #include "database/help_types.h"
 
 // What the reader's database routines work on, kept by each target for the whole run.
 struct ReaderData {
-  ProgramPath path;
   RecordBuffer buffer;
   Byte title[kTitleWidth];
   SubsectionDirectory directory;
@@ -19,14 +17,10 @@ struct ReaderData {
   LinkTable links;
 };
 
-// A private directory (in /dev/shm when there is one), made on first use, removed at exit.
-const std::string& ScratchDirectory();
-
-// Writes size bytes as the file name in the scratch directory; returns its full name.
-std::string WriteScratchFile(const char* name, const std::uint8_t* data, std::size_t size);
-
-// Makes the scratch directory the program's directory of a fresh in-memory platform.
-void UseScratchAsProgramDirectory();
+// Writes size bytes as the database file in a private directory (in /dev/shm when there is one,
+// removed at exit) and opens it, on a fresh in-memory platform, for the reader's routines;
+// aborts if that cannot be done.
+void OpenScratchDatabase(const std::uint8_t* data, std::size_t size);
 
 // Aborts, naming the broken rule, unless text and links are what the rest of the reader relies
 // on: counts within storage, every reference on a line that exists, the table ordered by line

@@ -22,12 +22,7 @@ namespace {
 }
 
 void ReadBack(const WriterDatabase& database, const std::string& bytes, ReaderData& reader) {
-  WriteScratchFile("zor.#h#", reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  UseScratchAsProgramDirectory();
-  LocateProgramDirectory(reader.path);
-  std::int16_t status = 0;
-  OpenDatabase(reader.path, status);
-  if (status != 0) Fail("database written cannot be opened");
+  OpenScratchDatabase(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   try {
     ReadDirectory(reader.buffer, reader.title, reader.directory);
     for (const WriterSubsection& subsection : database.subsections) {

@@ -23,7 +23,6 @@ struct DecodeResult {
 };
 
 struct StreamData {
-  ProgramPath path;
   RecordBuffer buffer;
   DecodeResult first;
   DecodeResult second;
@@ -68,12 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string file(static_cast<std::size_t>(position), ' ');
   file.append(reinterpret_cast<const char*>(data + 2), size - 2);
   file.resize((file.size() / kRecordSize + 1) * kRecordSize, '\xFF');
-  WriteScratchFile("zor.#h#", reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
-  UseScratchAsProgramDirectory();
-  LocateProgramDirectory(reader->path);
-  std::int16_t status = 0;
-  OpenDatabase(reader->path, status);
-  if (status != 0) std::abort();
+  OpenScratchDatabase(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
   Decode(position, *reader, reader->first);
   // A stream within record 1 leaves it held: the second decode reads nothing.
   Decode(position, *reader, reader->second);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -181,6 +182,25 @@ TEST(Dump, ShowsHeaderDirectoryLinesAndReferences) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
   EXPECT_EQ(RunOvrinDb({"dump", dir.Write("short.db", "abc")}).status, 1);
+}
+
+TEST(Dump, ReadsTheDatabaseInPlaceWhateverTmpdirSays) {
+  ScratchDirectory dir;
+  std::string file = dir.Write("d.db", BuildDatabase(TwoSubsections()));
+  const char* kept = std::getenv("TMPDIR");
+  const std::string tmpdir = kept != nullptr ? kept : "";
+  setenv("TMPDIR", (dir.path + "none").c_str(), 1);
+  ToolRun dump = RunOvrinDb({"dump", file});
+  ToolRun html = RunOvrinDb({"export-html", file, "-o", dir.path + "html"});
+  if (kept != nullptr) {
+    setenv("TMPDIR", tmpdir.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  EXPECT_NE(dump.out.find("reference   1: target 2"), std::string::npos) << dump.out;
+  EXPECT_EQ(html.status, 0) << html.err;
+  EXPECT_NE(dir.Read("html/2.html").find("back"), std::string::npos);
 }
 
 TEST(Decompile, ForeignDatabaseDecodesTheSame) {

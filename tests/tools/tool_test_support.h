@@ -80,12 +80,8 @@ struct DecodedSubsection {
 // Decodes subsection number of the database bytes with the reader's routines.
 inline DecodedSubsection DecodeFromBytes(const std::string& bytes, int number) {
   ScratchDirectory directory;
-  directory.Write("zor.#h#", bytes);
-  ProgramPath path{};
-  path.length = static_cast<std::int16_t>(directory.path.size());
-  directory.path.copy(reinterpret_cast<char*>(path.text), directory.path.size());
   std::int16_t status = 0;
-  OpenDatabase(path, status);
+  OpenDatabaseFile(directory.Write("any.db", bytes).c_str(), status);
   auto buffer = std::make_unique<RecordBuffer>();
   auto dir = std::make_unique<SubsectionDirectory>();
   Byte title[kTitleWidth];

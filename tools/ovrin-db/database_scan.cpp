@@ -1,12 +1,14 @@
 #include "ovrin-db/database_scan.h"
 
-#include "ovrin-db/tool_files.h"
-
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <set>
 
-#include "database/help_types.h"
+#include "database/database_file.h"
+#include "database/subsection_decoder.h"
+#include "ovrin-db/tool_files.h"
 
 namespace {
 
@@ -310,4 +312,19 @@ bool ReadAndScanDatabase(const std::string& command, const std::string& file, bo
   }
   PrintDiagnostics(shown, err);
   return readable;
+}
+
+bool OpenScannedDatabase(const std::string& file, std::string& reason) {
+  std::int16_t status = 0;
+  OpenDatabaseFile(file.c_str(), status);
+  if (status == 0) return true;
+  reason = std::strerror(errno);
+  return false;
+}
+
+void DecodeScannedSubsection(const ScannedSubsection& subsection, TextBuffer& text,
+                             LinkTable& links) {
+  RecordBuffer buffer{};
+  auto record = static_cast<std::int16_t>(subsection.record);
+  DecodeSubsection(record, static_cast<std::int16_t>(subsection.position), buffer, text, links);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "database/help_types.h"
 #include "ovrin-db/diagnostics.h"
 
 // A reference as stored: the column is the one read (column counter + 1), before centring.
@@ -60,6 +61,15 @@ bool ScanDatabase(const std::string& file, const std::string& bytes, ScannedData
 bool ReadAndScanDatabase(const std::string& command, const std::string& file, bool with_warnings,
                          std::string& bytes, ScannedDatabase& database, int& errors,
                          std::ostream& err);
+
+// Opens file, read and scanned before, for the reader's decoder, in place of the database
+// opened before; on failure returns false with the reason.
+bool OpenScannedDatabase(const std::string& file, std::string& reason);
+
+// Decodes a subsection of the database opened last. Only for a subsection the scan found
+// readable, whose stream lies whole in the file: then no read can fail.
+void DecodeScannedSubsection(const ScannedSubsection& subsection, TextBuffer& text,
+                             LinkTable& links);
 
 // The number of lines a decoded subsection has: its main lines, then behind the blank filler
 // and the separator its additional lines.

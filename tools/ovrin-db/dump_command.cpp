@@ -4,7 +4,6 @@
 #include <string>
 
 #include "ovrin-db/commands.h"
-#include "ovrin-db/database_copy.h"
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/text_codes.h"
 #include "ovrin-db/tool_files.h"
@@ -112,10 +111,9 @@ int RunDump(const Arguments& args, std::ostream& out, std::ostream& err) {
       return kExitFailed;
     }
   }
-  DatabaseCopy copy;
   std::string reason;
-  if (!OpenDatabaseCopy(bytes, copy, reason)) {
-    err << "ovrin-db dump: " << reason << '\n';
+  if (!OpenScannedDatabase(file, reason)) {
+    err << "ovrin-db dump: cannot open " << file << ": " << reason << '\n';
     return kExitFailed;
   }
   out << "database " << file << '\n';

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "ovrin-db/commands.h"
-#include "ovrin-db/database_copy.h"
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/html_export.h"
 #include "ovrin-db/tool_files.h"
@@ -95,9 +94,8 @@ int RunExportHtml(const Arguments& args, std::ostream& out, std::ostream& err) {
         << '\n';
     return kExitFailed;
   }
-  DatabaseCopy copy;
-  if (!OpenDatabaseCopy(bytes, copy, reason)) {
-    err << "ovrin-db export-html: " << reason << '\n';
+  if (!OpenScannedDatabase(file, reason)) {
+    err << "ovrin-db export-html: cannot open " << file << ": " << reason << '\n';
     return kExitFailed;
   }
 
