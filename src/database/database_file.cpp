@@ -13,9 +13,6 @@ namespace {
 
 constexpr char kDatabaseName[] = "zor.#h#";  // with its terminating zero
 constexpr int kNameRoom = sizeof kDatabaseName;
-constexpr int kHeaderTitle = 32;
-constexpr int kHeaderCount = 66;
-constexpr int kFirstEntry = 94;
 
 int database = -1;                  // the open database's descriptor
 char database_name[kPathCapacity];  // its name, for the error report
@@ -39,7 +36,7 @@ Byte NextByte(DirectoryReader& reader, RecordBuffer& buffer) {
 std::int16_t NextWord(DirectoryReader& reader, RecordBuffer& buffer) {
   Byte low = NextByte(reader, buffer);
   Byte high = NextByte(reader, buffer);
-  return static_cast<std::int16_t>(high << 8 | low);
+  return FileWord(low, high);
 }
 
 void CloseDatabase() {
@@ -91,13 +88,12 @@ void OpenDatabaseFile(const char* name, std::int16_t& status) {
 
 void ReadDirectory(RecordBuffer& buffer, Byte title[kTitleWidth], SubsectionDirectory& directory) {
   ReadRecord(1, buffer);
-  std::memcpy(title, buffer.bytes + kHeaderTitle, kTitleWidth);
-  auto count =
-      static_cast<std::int16_t>(buffer.bytes[kHeaderCount + 1] << 8 | buffer.bytes[kHeaderCount]);
+  std::memcpy(title, buffer.bytes + kTitleOffset, kTitleWidth);
+  std::int16_t count = FileWord(buffer.bytes[kCountOffset], buffer.bytes[kCountOffset + 1]);
   if (count < 0) count = 0;
   directory.count = count;
   std::memset(directory.entries, 0, sizeof directory.entries);
-  DirectoryReader reader{1, kFirstEntry};
+  DirectoryReader reader{1, kFirstEntryOffset};
   const int entries = std::min<int>(count, kMaxSubsections);
   for (int k = 1; k <= entries; ++k) {
     directory.entries[k].record = NextWord(reader, buffer);

@@ -4,7 +4,16 @@
 
 #include <cstdint>
 
+#include "database/database_format.h"
 #include "database/help_types.h"
+
+// The one buffer through which every record of the database is read, with the record it holds
+// (set by ReadRecord). A buffer made empty (RecordBuffer{}, or zeroed) holds none.
+struct RecordBuffer {
+  Byte bytes[kRecordSize];  // bytes[0] is the record's first byte (position 1)
+  std::int16_t record;      // 0 = none
+  std::uint32_t opening;    // of the database opened as the opening-th, counted from 1
+};
 
 // Room for the longest path the system can open, plus the database name.
 inline constexpr int kPathCapacity = 4096 + 16;

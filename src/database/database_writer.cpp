@@ -3,17 +3,9 @@
 #include <algorithm>
 #include <fstream>
 
-namespace {
+#include "database/database_format.h"
 
-constexpr unsigned char kFirstBlankRun = 0xF0;  // 12 blanks; FAh is 2
-constexpr unsigned char kLinkMark = 0xFB;
-constexpr unsigned char kLineEnd = 0xFC;
-constexpr unsigned char kBlockMark = 0xFD;
-constexpr unsigned char kCentreMark = 0xFE;
-constexpr unsigned char kStreamEnd = 0xFF;
-constexpr long kHeaderSize = 94;
-constexpr long kTitleOffset = 32;
-constexpr long kCountOffset = 66;
+namespace {
 
 [[noreturn]] void Refuse(const WriterSubsection& subsection, const std::string& what) {
   throw WriterError("subsection " + std::to_string(subsection.number) + ": " + what);
@@ -32,11 +24,11 @@ void PutWord(std::string& file, long offset, int value) {
 // A run of blanks as the shortest codes: 12 at a time, a single blank as itself.
 void AppendBlanks(std::string& out, int count) {
   while (count > 0) {
-    int run = std::min(count, 12);
+    int run = std::min(count, kLongestBlankRun);
     if (run == 1) {
       out += ' ';
     } else {
-      out += static_cast<char>(252 - run);
+      out += static_cast<char>(BlankRunCode(run));
     }
     count -= run;
   }
@@ -54,14 +46,14 @@ void AppendLine(std::string& out, const WriterSubsection& subsection, const Writ
   const std::string& text = line.text;
   const int width = static_cast<int>(text.size());
   for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if ((byte >= kFirstBlankRun && byte <= kLineEnd) || byte == kStreamEnd) {
+    auto byte = static_cast<Byte>(c);
+    if (ReadsAsCode(byte)) {
       Refuse(subsection, "line byte " + std::to_string(byte) + " would read as a code");
     }
   }
   if (width > 0) {
-    auto first = static_cast<unsigned char>(text[0]);
-    if (first == kBlockMark || first == kCentreMark) {
+    auto first = static_cast<Byte>(text[0]);
+    if (IsLineMark(first)) {
       Refuse(subsection, "a line cannot begin with byte " + std::to_string(first));
     }
   }
@@ -98,7 +90,7 @@ void AppendLine(std::string& out, const WriterSubsection& subsection, const Writ
       out += text[column - 1];
     }
   }
-  out += static_cast<char>(kLineEnd);
+  out += static_cast<char>(kLineEndCode);
 }
 
 struct Placement {
@@ -113,14 +105,13 @@ std::string EncodeStream(const WriterSubsection& subsection) {
   if (!subsection.raw.empty()) return subsection.raw;
   std::string out;
   for (char c : subsection.title) {
-    if (static_cast<unsigned char>(c) == kLineEnd)
-      Refuse(subsection, "title byte FCh ends the title");
+    if (static_cast<Byte>(c) == kLineEndCode) Refuse(subsection, "title byte FCh ends the title");
   }
   out += subsection.title;
-  out += static_cast<char>(kLineEnd);
+  out += static_cast<char>(kLineEndCode);
   for (const WriterLine& line : subsection.lines)
     AppendLine(out, subsection, line);
-  out += static_cast<char>(kStreamEnd);
+  out += static_cast<char>(kStreamEndCode);
   return out;
 }
 
@@ -142,7 +133,7 @@ std::string BuildDatabase(const WriterDatabase& database) {
   int count = database.count == -1 ? highest : database.count;
   if (count < -32768 || count > 32767) throw WriterError("subsection count too large");
   const int entries = std::max(count, highest);
-  const long directory_end = kHeaderSize + 4L * entries;
+  const long directory_end = EntryOffset(entries + 1);  // where one more entry would begin
 
   std::vector<std::string> streams;
   streams.reserve(database.subsections.size());
@@ -203,7 +194,7 @@ std::string BuildDatabase(const WriterDatabase& database) {
   PutWord(file, kCountOffset, count);
   for (std::size_t i = 0; i < placed.size(); ++i) {
     const Placement& p = placed[i];
-    long entry = kHeaderSize + 4L * (p.number - 1);
+    long entry = EntryOffset(p.number);
     PutWord(file, entry, static_cast<int>(p.start / kRecordSize + 1));
     PutWord(file, entry + 2, static_cast<int>(p.start % kRecordSize));
     file.replace(p.start, streams[i].size(), streams[i]);
@@ -212,7 +203,7 @@ std::string BuildDatabase(const WriterDatabase& database) {
     if (e.number < 1 || e.number > entries) {
       throw WriterError("directory entry " + std::to_string(e.number) + " outside the directory");
     }
-    long entry = kHeaderSize + 4L * (e.number - 1);
+    long entry = EntryOffset(e.number);
     PutWord(file, entry, e.record);
     PutWord(file, entry + 2, e.position);
   }

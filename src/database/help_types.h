@@ -7,14 +7,12 @@
 
 using Byte = std::uint8_t;
 
-inline constexpr int kRecordSize = 2048;
 inline constexpr int kMaxSubsections = 4096;
 inline constexpr int kLineWidth = 78;
 inline constexpr int kMaxLines = 218;
 inline constexpr int kMaxLinks = 256;
 inline constexpr int kMaxBlockLines = 16;
 inline constexpr int kMaxBlockLinks = 16;
-inline constexpr int kTitleWidth = 32;  // the database title in the header
 
 // Where a subsection's stream begins: record 1-based (0 = no text), position = bytes of that
 // record before the first byte (2048 = the first byte of the next record).
@@ -26,14 +24,6 @@ struct DirectoryEntry {
 struct SubsectionDirectory {
   std::int16_t count;                           // N as read from the header
   DirectoryEntry entries[kMaxSubsections + 1];  // entries[k] for subsection k; beyond N empty
-};
-
-// The one buffer through which every record of the database is read, with the record it holds
-// (set by ReadRecord). A buffer made empty (RecordBuffer{}, or zeroed) holds none.
-struct RecordBuffer {
-  Byte bytes[kRecordSize];  // bytes[0] is the record's first byte (position 1)
-  std::int16_t record;      // 0 = none
-  std::uint32_t opening;    // of the database opened as the opening-th, counted from 1
 };
 
 // A line of text: 78 characters of code page 866, blank padded; character c is at [c - 1].

@@ -4,21 +4,11 @@
 #include <cstring>
 
 #include "database/database_file.h"
+#include "database/database_format.h"
 #include "display/char_fields.h"
 #include "display/cp866.h"
 
 namespace {
-
-constexpr Byte kLastBlankRun = 0xFA;  // F0h (12 blanks) to FAh (2 blanks)
-constexpr Byte kFirstBlankRun = 0xF0;
-constexpr Byte kLinkMark = 0xFB;
-constexpr Byte kLineEnd = 0xFC;
-constexpr Byte kBlockMark = 0xFD;
-constexpr Byte kCentreMark = 0xFE;
-constexpr Byte kStreamEnd = 0xFF;
-constexpr Byte kSeparatorRule = 0xC4;  // ─
-constexpr int kSeparatorColumn = 26;
-constexpr auto kSeparatorText = Cp866(u8"ДОПОЛНИТЕЛЬНАЯ  ИНФОРМАЦИЯ");
 
 // The working storage of one decode.
 struct Decoder {
@@ -73,7 +63,7 @@ void StartLine(Decoder& d) {
 void OpenLink(Decoder& d, Byte target_high) {
   d.open_link = nullptr;
   LinkEntry entry{};
-  entry.target = static_cast<std::int16_t>(target_high << 8 | d.target_low);
+  entry.target = FileWord(d.target_low, target_high);
   entry.column = static_cast<std::int16_t>(d.column + 1);
   if (d.block) {
     entry.line = static_cast<std::int16_t>(block_line_count + 1);
@@ -141,10 +131,9 @@ void EndSubsection(Decoder& d) {
     --block_link_count;
   }
   if (block_line_count == 0) return;
-  if (text.count + block_line_count <= 20) {
-    while (text.count < 21 - block_line_count)
-      AppendLine(text);
-  }
+  const int filled = FilledMainLines(text.count, block_line_count);
+  while (text.count < filled)
+    AppendLine(text);
   int separator = AppendLine(text);
   if (separator == 0) return;
   FillChars(kSeparatorRule, text.lines[separator], kLineWidth);
@@ -187,17 +176,17 @@ bool TakeBodyByte(Decoder& d, Byte byte) {
   }
   if (byte == kLinkMark) {
     d.reference_state = 1;
-  } else if (byte >= kFirstBlankRun && byte <= kLastBlankRun) {
-    d.column = std::min(kLineWidth, d.column + 252 - byte);
-  } else if ((byte == kBlockMark || byte == kCentreMark) && d.column == 0) {
+  } else if (IsBlankRun(byte)) {
+    d.column = std::min(kLineWidth, d.column + BlankRunLength(byte));
+  } else if (IsLineMark(byte) && d.column == 0) {
     if (byte == kBlockMark) {
       d.block = true;
     } else {
       d.centred = true;
     }
-  } else if (byte == kLineEnd) {
+  } else if (byte == kLineEndCode) {
     EndLine(d);
-  } else if (byte == kStreamEnd) {
+  } else if (byte == kStreamEndCode) {
     EndSubsection(d);
     return false;
   } else {
@@ -240,7 +229,7 @@ void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer&
   if (!HoldsRecord(buffer, record)) ReadRecord(record, buffer);
 
   StartLine(d);
-  for (Byte byte = NextByte(d); byte != kLineEnd; byte = NextByte(d))
+  for (Byte byte = NextByte(d); byte != kLineEndCode; byte = NextByte(d))
     PutCharacter(d, byte);
   std::memcpy(text.title, d.building, kLineWidth);
   StartLine(d);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "database/database_file.h"
 #include "database/help_types.h"
 
 // Decodes the stream that starts position bytes into record (both from a DirectoryEntry) into

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database/database_format.h"
 #include "database/database_writer.h"
 
 namespace {
@@ -65,11 +66,12 @@ int main(int argc, char** argv) {
   std::vector<Seed> seeds;
   seeds.push_back({"menu", WriterDatabase{"Seed database", -1, {menu, topic, long_topic}, {}}});
   // A stream across the end of record 2, and an entry naming position 2048.
-  seeds.push_back({"across-records", WriterDatabase{"Across",
-                                                    -1,
-                                                    {Subsection(1, "Across", many, 2 * 2048 - 3),
-                                                     Subsection(2, "Next", {Line("x")}, 3 * 2048)},
-                                                    {{2, 2, 2048}}}});
+  seeds.push_back(
+      {"across-records", WriterDatabase{"Across",
+                                        -1,
+                                        {Subsection(1, "Across", many, 2 * kRecordSize - 3),
+                                         Subsection(2, "Next", {Line("x")}, 3 * kRecordSize)},
+                                        {{2, 2, kRecordSize}}}});
   // The directory's entry 489 lies across records 1 and 2.
   seeds.push_back(
       {"split-entry",
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
   for (const Seed& seed : seeds)
     Write(databases + "/" + seed.name, BuildDatabase(seed.database));
 
-  const int positions[] = {0, 100, 2047, 2048};
+  const int positions[] = {0, 100, kRecordSize - 1, kRecordSize};
   int n = 0;
   for (const WriterSubsection& subsection : {menu, topic, long_topic}) {
     int position = positions[n % 4];

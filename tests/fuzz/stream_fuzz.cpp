@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto position = static_cast<std::int16_t>((data[0] | data[1] << 8) % (kRecordSize + 1));
   std::string file(static_cast<std::size_t>(position), ' ');
   file.append(reinterpret_cast<const char*>(data + 2), size - 2);
-  file.resize((file.size() / kRecordSize + 1) * kRecordSize, '\xFF');
+  file.resize((file.size() / kRecordSize + 1) * kRecordSize, static_cast<char>(kStreamEndCode));
   OpenScratchDatabase(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
   Decode(position, *reader, reader->first);
   // A stream within record 1 leaves it held: the second decode reads nothing.

@@ -7,19 +7,14 @@
 #include <set>
 
 #include "database/database_file.h"
+#include "database/database_format.h"
 #include "database/subsection_decoder.h"
 #include "ovrin-db/tool_files.h"
 
 namespace {
 
-constexpr long kHeaderSize = 94;
-constexpr long kTitleOffset = 32;
-constexpr long kCountOffset = 66;
-
 int Word(const std::string& bytes, long offset) {
-  auto low = static_cast<unsigned char>(bytes[offset]);
-  auto high = static_cast<unsigned char>(bytes[offset + 1]);
-  return static_cast<std::int16_t>(low | high << 8);
+  return FileWord(static_cast<Byte>(bytes[offset]), static_cast<Byte>(bytes[offset + 1]));
 }
 
 void Report(DiagnosticList& list, const std::string& file, int subsection, Severity severity,
@@ -163,11 +158,6 @@ void CheckStream(const std::string& file, const ScannedSubsection& s, Diagnostic
 
 }  // namespace
 
-int DecodedLineCount(int main_lines, int block_lines) {
-  if (block_lines == 0) return main_lines;
-  return std::max(main_lines, 21 - block_lines) + 1 + block_lines;
-}
-
 bool ScanDatabase(const std::string& file, const std::string& bytes, ScannedDatabase& database,
                   DiagnosticList& diagnostics) {
   database = ScannedDatabase{};
@@ -195,7 +185,7 @@ bool ScanDatabase(const std::string& file, const std::string& bytes, ScannedData
            "subsection count " + std::to_string(database.count) + " is more than 4096");
   }
   database.entries = std::min(database.count, kMaxSubsections);
-  const long directory_end = kHeaderSize + 4L * database.entries;
+  const long directory_end = EntryOffset(database.entries + 1);
   if (directory_end > database.readable) {
     Report(diagnostics, file, 0, Severity::kError,
            "not a help database: its directory of " + std::to_string(database.entries) +
@@ -207,7 +197,7 @@ bool ScanDatabase(const std::string& file, const std::string& bytes, ScannedData
   for (int k = 1; k <= database.entries; ++k) {
     ScannedSubsection& s = database.subsections[k];
     s.number = k;
-    long entry = kHeaderSize + 4L * (k - 1);
+    long entry = EntryOffset(k);
     s.record = Word(bytes, entry);
     s.position = Word(bytes, entry + 2);
     if (s.record == 0) continue;
@@ -218,7 +208,7 @@ bool ScanDatabase(const std::string& file, const std::string& bytes, ScannedData
             std::to_string(s.position) + ") is not a place in a file");
       continue;
     }
-    s.offset = (s.record - 1L) * kRecordSize + s.position;
+    s.offset = StreamOffset(s.record, s.position);
     if (s.offset >= database.readable) {
       error("directory entry (record " + std::to_string(s.record) + ", position " +
             std::to_string(s.position) + ") lies outside the file");

@@ -70,7 +70,3 @@ bool OpenScannedDatabase(const std::string& file, std::string& reason);
 // readable, whose stream lies whole in the file: then no read can fail.
 void DecodeScannedSubsection(const ScannedSubsection& subsection, TextBuffer& text,
                              LinkTable& links);
-
-// The number of lines a decoded subsection has: its main lines, then behind the blank filler
-// and the separator its additional lines.
-int DecodedLineCount(int main_lines, int block_lines);

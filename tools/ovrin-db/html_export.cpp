@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "database/database_format.h"
 #include "display/cp866.h"
 #include "ovrin-db/text_codes.h"
 

@@ -4,15 +4,14 @@
 #include <cstdio>
 #include <map>
 
+#include "database/database_format.h"
 #include "display/cp866.h"
 #include "ovrin-db/text_codes.h"
 #include "ovrin-db/tool_files.h"
 
 namespace {
 
-constexpr unsigned char kBlockMarkByte = 0xFD;
-constexpr unsigned char kCentreMarkByte = 0xFE;
-constexpr int kMaxTitleLength = 78;  // a subsection title beyond this is never shown
+constexpr int kMaxTitleLength = kLineWidth;  // a subsection title beyond this is never shown
 constexpr int kMaxTarget = kMaxSubsections;
 
 using Characters = std::vector<DecodedCharacter>;
@@ -48,12 +47,12 @@ int ConvertCharacter(const DecodedCharacter& c, TextKind kind, const SourcePlace
     ReportAt(diagnostics, place, ShowCharacter(c.code) + " is not in code page 866");
     return -1;
   }
-  if (kind == TextKind::kLine && ((byte >= 0xF0 && byte <= 0xFC) || byte == 0xFF)) {
+  if (kind == TextKind::kLine && ReadsAsCode(static_cast<Byte>(byte))) {
     ReportAt(diagnostics, place,
              ShowCharacter(c.code) + " cannot be stored in a help text: its byte reads as a code");
     return -1;
   }
-  if (kind == TextKind::kTitle && byte == 0xFC) {
+  if (kind == TextKind::kTitle && byte == kLineEndCode) {
     ReportAt(diagnostics, place,
              ShowCharacter(c.code) + " cannot be stored in a title: it ends it");
     return -1;
@@ -247,7 +246,7 @@ void FinishLine(SourceLine& line, std::vector<int>& columns, DiagnosticList& dia
   }
   if (!line.text.empty()) {
     auto first = static_cast<unsigned char>(line.text[0]);
-    if (first == kBlockMarkByte || first == kCentreMarkByte) {
+    if (IsLineMark(first)) {
       if (line.centred) {
         // A blank ahead keeps the character from reading as a mark; centring ignores it.
         line.text.insert(line.text.begin(), ' ');
@@ -454,13 +453,6 @@ void ParseSourceLine(FileState& state, const Characters& chars, const SourcePlac
   ParseLineText(chars, text_from, place, line, columns, state.diagnostics);
   FinishLine(line, columns, state.diagnostics);
   AddLine(state, std::move(line));
-}
-
-// Where a line of the decoded subsection would fall: main lines first, then, behind the blank
-// filler and the separator, the block.
-int DecodedLineCount(int main_lines, int block_lines) {
-  if (block_lines == 0) return main_lines;
-  return std::max(main_lines, 21 - block_lines) + 1 + block_lines;
 }
 
 void CheckLimits(const SourceSubsection& subsection, DiagnosticList& diagnostics) {
