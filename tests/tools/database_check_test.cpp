@@ -29,6 +29,11 @@ struct CheckCase {
   std::string report;  // a part of the expected report; empty for a clean database
 };
 
+// Names the case instead of dumping its bytes.
+void PrintTo(const CheckCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 class CheckDatabase : public testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckDatabase, ReportsAndExitStatus) {

@@ -1,8 +1,6 @@
-// Helpers of the ovrin-db tests: fixture subsections, a scratch directory, running the tool
-// in-process, and decoding a database file through the reader's own routines.
+// Helpers of the ovrin-db tests: fixture subsections, running the tool in-process, and decoding
+// a database file through the reader's own routines; and the tests' scratch directory.
 #pragma once
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include "database/subsection_decoder.h"
 #include "ovrin-db/commands.h"
 #include "ovrin-db/tool_files.h"
+#include "support/scratch_directory.h"
 
 inline WriterLine Line(const std::string& text, std::vector<WriterLink> links = {},
                        bool block = false) {
@@ -47,28 +46,6 @@ inline ToolRun RunOvrinDb(const Arguments& args) {
   int status = RunTool(args, out, err);
   return {status, out.str(), err.str()};
 }
-
-// A fresh directory, removed with its files at the end of the test.
-struct ScratchDirectory {
-  std::string path;
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ovrin-db-test-XXXXXX");
-    path = mkdtemp(pattern.data());
-    path += "/";
-  }
-  ~ScratchDirectory() { std::filesystem::remove_all(path); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::string reason;
-    WriteWholeFile(path + name, bytes, reason);
-    return path + name;
-  }
-  std::string Read(const std::string& name) const {
-    std::string bytes;
-    std::string reason;
-    ReadWholeFile(path + name, bytes, reason);
-    return bytes;
-  }
-};
 
 // One subsection as the reader decodes it.
 struct DecodedSubsection {
