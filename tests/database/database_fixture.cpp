@@ -1,7 +1,5 @@
 #include "database/database_fixture.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "support/memory_platform.h"
@@ -12,14 +10,10 @@ void DatabaseTest::SetUp() {
   state->status = 0;
 }
 
-void DatabaseTest::TearDown() {
-  if (!directory.empty()) std::filesystem::remove_all(directory);
-}
-
 std::string DatabaseTest::Install(const std::string& bytes) {
-  if (directory.empty()) {
-    char pattern[] = "/tmp/ovrin-database-XXXXXX";
-    directory = std::string(mkdtemp(pattern)) + "/";
+  if (!scratch) {
+    scratch.emplace();
+    directory = scratch->path;
   }
   std::string name = directory + "zor.#h#";
   std::ofstream out(name, std::ios::binary | std::ios::trunc);

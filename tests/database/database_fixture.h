@@ -1,16 +1,18 @@
-// A help database written into a fresh temporary directory that the in-memory platform reports
+// A help database written into a fresh scratch directory that the in-memory platform reports
 // as the program's directory, opened and read as the reader does it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "database/database_file.h"
 #include "database/database_writer.h"
 #include "database/subsection_decoder.h"
 #include "support/memory_platform.h"
+#include "support/scratch_directory.h"
 
 struct DatabaseState {
   ProgramPath path;
@@ -25,7 +27,6 @@ struct DatabaseState {
 class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // Writes bytes as zor.#h# in the program's directory (made fresh) and returns its name.
   std::string Install(const std::string& bytes);
@@ -60,7 +61,8 @@ class DatabaseTest : public ::testing::Test {
   }
 
   std::unique_ptr<DatabaseState> state;
-  std::string directory;  // with its trailing '/'
+  std::optional<ScratchDirectory> scratch;  // made by the first Install, gone with the test
+  std::string directory;                    // its path, with its trailing '/'
 };
 
 // Bytes from a list of values, e.g. Bytes({0x41, 0xFC, 0xFF}).
