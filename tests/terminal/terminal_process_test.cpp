@@ -12,6 +12,7 @@
 
 #include "display/cp866.h"
 #include "display/platform.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -19,19 +20,6 @@ std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    char pattern[] = "/tmp/terminal-process-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TemporaryDirectory() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // Sets an environment variable for one test; unset (nullptr) or restored afterwards.
 class ScopedVariable {
@@ -67,52 +55,52 @@ bool RunCommand(const std::string& command) {
 
 TEST(RunInterpreterTest, RunsTheShellWhenComspecIsUnsetOrEmpty) {
   for (const char* comspec : {static_cast<const char*>(nullptr), ""}) {
-    TemporaryDirectory dir;
+    ScratchDirectory dir;
     ScopedVariable variable("COMSPEC", comspec);
-    EXPECT_TRUE(RunCommand("echo ran > " + dir.File("out") + "; exit 3"));
-    EXPECT_EQ(ReadFile(dir.File("out")), "ran\n");
+    EXPECT_TRUE(RunCommand("echo ran > " + dir.path + "out; exit 3"));
+    EXPECT_EQ(ReadFile(dir.path + "out"), "ran\n");
   }
 }
 
 TEST(RunInterpreterTest, RunsComspecWithDashCAndTheCommand) {
-  TemporaryDirectory dir;
-  std::string script = dir.File("interpreter");
-  std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > " << dir.File("args") << "\n";
+  ScratchDirectory dir;
+  std::string script = dir.path + "interpreter";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > " << dir.path << "args\n";
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   ScopedVariable variable("COMSPEC", script.c_str());
   EXPECT_TRUE(RunCommand("dir  *.txt"));
-  EXPECT_EQ(ReadFile(dir.File("args")), "-c|dir  *.txt|");
+  EXPECT_EQ(ReadFile(dir.path + "args"), "-c|dir  *.txt|");
 }
 
 TEST(RunInterpreterTest, TheCommandArrivesInUtf8) {
-  TemporaryDirectory dir;
+  ScratchDirectory dir;
   ScopedVariable variable("COMSPEC", nullptr);
   static constexpr auto kEcho = Cp866(u8"printf 'Привет' > ");
   std::string command(reinterpret_cast<const char*>(kEcho.data()), kEcho.length);
-  command += dir.File("out");
+  command += dir.path + "out";
   EXPECT_TRUE(RunCommand(command));
-  EXPECT_EQ(ReadFile(dir.File("out")), "Привет");
+  EXPECT_EQ(ReadFile(dir.path + "out"), "Привет");
 }
 
 TEST(RunInterpreterTest, ReportsAnInterpreterThatCannotBeStarted) {
-  TemporaryDirectory dir;
-  std::string not_executable = dir.File("plain");
+  ScratchDirectory dir;
+  std::string not_executable = dir.path + "plain";
   std::ofstream(not_executable) << "echo\n";
-  for (std::string comspec : {dir.File("missing"), not_executable}) {
+  for (std::string comspec : {dir.path + "missing", not_executable}) {
     ScopedVariable variable("COMSPEC", comspec.c_str());
     EXPECT_FALSE(RunCommand("exit 0")) << comspec;
   }
 }
 
 TEST(RunInterpreterTest, TheReaderIgnoresInterruptsWhileTheCommandHasThemByDefault) {
-  TemporaryDirectory dir;
+  ScratchDirectory dir;
   ScopedVariable variable("COMSPEC", nullptr);
   // The command interrupts its parent, the reader, which must survive; then itself, which
   // must end there.
-  EXPECT_TRUE(RunCommand("kill -INT $PPID; kill -QUIT $PPID; echo parent > " + dir.File("a") +
-                         "; kill -INT $$; echo child > " + dir.File("b")));
-  EXPECT_EQ(ReadFile(dir.File("a")), "parent\n");
-  EXPECT_FALSE(std::filesystem::exists(dir.File("b")));
+  EXPECT_TRUE(RunCommand("kill -INT $PPID; kill -QUIT $PPID; echo parent > " + dir.path + "a" +
+                         "; kill -INT $$; echo child > " + dir.path + "b"));
+  EXPECT_EQ(ReadFile(dir.path + "a"), "parent\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path + "b"));
   // Afterwards the reader's own handling is back.
   struct sigaction now {};
   sigaction(SIGINT, nullptr, &now);
