@@ -13,8 +13,11 @@
 namespace {
 
 std::string MakeScratchDirectory() {
-  std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/ovrin-fuzz-XXXXXX"
-                                                                  : "/tmp/ovrin-fuzz-XXXXXX";
+  // In memory where that can be had: a fuzz run writes a file for every input.
+  std::filesystem::path parent = std::filesystem::is_directory("/dev/shm")
+                                     ? "/dev/shm"
+                                     : std::filesystem::temp_directory_path();
+  std::string pattern = (parent / "ovrin-fuzz-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     std::perror("ovrin fuzz: mkdtemp");
     std::abort();
