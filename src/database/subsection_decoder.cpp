@@ -10,21 +10,11 @@
 
 namespace {
 
-// The working storage of one decode.
+// The working storage of one decode, besides the stream being read.
 struct Decoder {
-  std::int16_t& record;
-  int position;  // bytes of the record already used, 0 to 2048
-  RecordBuffer& buffer;
   TextBuffer& text;
   LinkTable& links;
-  TextLine building;
-  int column;  // columns filled or skipped, 0 to 78
-  bool centred;
-  bool block;
-  int reference_state;  // 0 = none; 1 to 3 = that data byte comes next
-  Byte target_low;
-  LinkEntry* open_link;  // the entry the marker fills; nullptr when it was dropped
-  int first_link;        // the first reference of the line being built, main list
+  int first_link;        // the first reference of the line being read, main list
   int first_block_link;  // and block list
 };
 
@@ -33,82 +23,54 @@ int block_line_count;
 LinkEntry block_links[kMaxBlockLinks + 1];
 int block_link_count;
 
-Byte NextByte(Decoder& d) {
-  if (++d.position > kRecordSize) {
-    d.position = 1;
-    if (d.record == INT16_MAX) FailDatabaseRead("record past the end of the file");
-    ++d.record;
-    ReadRecord(d.record, d.buffer);
-  }
-  return d.buffer.bytes[d.position - 1];
-}
-
-void PutCharacter(Decoder& d, Byte character) {
-  if (d.column >= kLineWidth) return;  // beyond column 78: dropped
-  d.building[d.column] = character;
-  ++d.column;
-}
-
-void StartLine(Decoder& d) {
-  FillChars(kBlank, d.building, kLineWidth);
-  d.column = 0;
-  d.centred = false;
-  d.block = false;
-  d.first_link = d.links.count + 1;
-  d.first_block_link = block_link_count + 1;
-}
-
-// A reference's target is complete: the entry goes to the list of the line's kind, unless that
-// list is full.
-void OpenLink(Decoder& d, Byte target_high) {
-  d.open_link = nullptr;
+// A reference read: the entry goes to the list of its line's kind, unless that list is full.
+void AddLink(Decoder& d, const StreamReader& reader) {
   LinkEntry entry{};
-  entry.target = FileWord(d.target_low, target_high);
-  entry.column = static_cast<std::int16_t>(d.column + 1);
-  if (d.block) {
+  entry.target = reader.link.target;
+  // A negative length would highlight nothing sensible.
+  entry.length = std::max<std::int16_t>(0, reader.link.length);
+  entry.column = static_cast<std::int16_t>(reader.link.column);
+  if (reader.block) {
     entry.line = static_cast<std::int16_t>(block_line_count + 1);
-    if (block_link_count >= kMaxBlockLinks) return;
-    block_links[++block_link_count] = entry;
-    d.open_link = &block_links[block_link_count];
+    if (block_link_count < kMaxBlockLinks) block_links[++block_link_count] = entry;
   } else {
     entry.line = static_cast<std::int16_t>(d.text.count + 1);
-    if (d.links.count >= kMaxLinks) return;
-    d.links.entries[++d.links.count] = entry;
-    d.open_link = &d.links.entries[d.links.count];
+    if (d.links.count < kMaxLinks) d.links.entries[++d.links.count] = entry;
   }
 }
 
-void EndLine(Decoder& d) {
+void EndLine(Decoder& d, const StreamReader& reader) {
   TextLine line;
   FillChars(kBlank, line, kLineWidth);
   int shift = 0;
-  if (d.centred) {
-    int first = FindNotChar(d.building, kBlank, 1, kLineWidth, 1);
+  if (reader.centred) {
+    int first = FindNotChar(reader.line, kBlank, 1, kLineWidth, 1);
     if (first > 0) {
-      int last = FindNotChar(d.building, kBlank, kLineWidth, 1, -1);
+      int last = FindNotChar(reader.line, kBlank, kLineWidth, 1, -1);
       int n = last - first + 1;
       int start = (77 - n) / 2 + 1;
-      CopyChars(d.building + first - 1, line + start - 1, static_cast<std::int16_t>(n));
+      CopyChars(reader.line + first - 1, line + start - 1, static_cast<std::int16_t>(n));
       shift = start - first;
     }
   } else {
-    CopyChars(d.building, line, static_cast<std::int16_t>(d.column));
+    CopyChars(reader.line, line, static_cast<std::int16_t>(reader.column));
   }
   // References of a centred line move with their characters.
-  LinkEntry* moved = d.block ? block_links : d.links.entries;
-  int from = d.block ? d.first_block_link : d.first_link;
-  int to = d.block ? block_link_count : d.links.count;
+  LinkEntry* moved = reader.block ? block_links : d.links.entries;
+  int from = reader.block ? d.first_block_link : d.first_link;
+  int to = reader.block ? block_link_count : d.links.count;
   for (int k = from; k <= to; ++k) {
     moved[k].column = static_cast<std::int16_t>(std::max(1, moved[k].column + shift));
   }
-  if (d.block) {
+  if (reader.block) {
     if (block_line_count < kMaxBlockLines) {
       std::memcpy(block_lines[++block_line_count], line, kLineWidth);
     }
   } else if (d.text.count < kMaxLines) {
     std::memcpy(d.text.lines[++d.text.count], line, kLineWidth);
   }
-  StartLine(d);
+  d.first_link = d.links.count + 1;
+  d.first_block_link = block_link_count + 1;
 }
 
 // Room for one more line: its number, or 0 when the buffer is full.
@@ -153,68 +115,108 @@ void EndSubsection(Decoder& d) {
   }
 }
 
-// One byte of the body; returns false at the end of the subsection.
-bool TakeBodyByte(Decoder& d, Byte byte) {
-  switch (d.reference_state) {
-    case 1:
-      d.target_low = byte;
-      d.reference_state = 2;
-      return true;
-    case 2:
-      OpenLink(d, byte);
-      d.reference_state = 3;
-      return true;
-    case 3:
-      if (d.open_link != nullptr) {
-        // A negative length would highlight nothing sensible.
-        d.open_link->length = std::max<std::int16_t>(0, static_cast<std::int8_t>(byte));
-      }
-      d.reference_state = 0;
-      return true;
-    default:
-      break;
+void StartStreamLine(StreamReader& r) {
+  FillChars(kBlank, r.line, kLineWidth);
+  r.column = 0;
+  r.dropped = 0;
+  r.centred = false;
+  r.block = false;
+  r.line_ended = false;
+}
+
+// Characters into the line, those past column 78 dropped.
+void PutCharacters(StreamReader& r, const Byte* characters, int count) {
+  int n = std::min(count, kLineWidth - r.column);
+  if (n > 0) {
+    std::memcpy(r.line + r.column, characters, n);
+    r.column += n;
   }
-  if (byte == kLinkMark) {
-    d.reference_state = 1;
-  } else if (IsBlankRun(byte)) {
-    d.column = std::min(kLineWidth, d.column + BlankRunLength(byte));
-  } else if (IsLineMark(byte) && d.column == 0) {
-    if (byte == kBlockMark) {
-      d.block = true;
-    } else {
-      d.centred = true;
-    }
-  } else if (byte == kLineEndCode) {
-    EndLine(d);
-  } else if (byte == kStreamEndCode) {
-    EndSubsection(d);
-    return false;
-  } else {
-    PutCharacter(d, byte);
-  }
+  r.dropped += count - n;
+}
+
+// The title's bytes up to FCh or the end of the record; returns whether FCh was met.
+bool TakeTitleRun(StreamReader& r) {
+  const Byte* from = r.bytes + r.position;
+  const int left = kRecordSize - r.position;
+  const auto* end = static_cast<const Byte*>(std::memchr(from, kLineEndCode, left));
+  const int run = end != nullptr ? static_cast<int>(end - from) : left;
+  PutCharacters(r, from, run);
+  r.position += run;
+  if (end == nullptr) return false;
+  ++r.position;
   return true;
 }
 
-// Characters come in runs between codes: a run that lies in the record held is copied into the
-// line at once, the characters past column 78 dropped. Returns false when the next byte is no
-// plain character (or lies in the next record).
-bool TakePlainRun(Decoder& d) {
-  const Byte* bytes = d.buffer.bytes;
-  int end = d.position;
+// Characters come in runs between codes: a run that lies in the record is copied into the
+// line at once. Returns false when the next byte is no plain character (or lies in the next
+// record).
+bool TakePlainRun(StreamReader& r) {
+  const Byte* bytes = r.bytes;
+  int end = r.position;
   while (end < kRecordSize && bytes[end] < kFirstBlankRun)
     ++end;
-  int run = end - d.position;
+  int run = end - r.position;
   if (run == 0) return false;
-  int n = std::min(run, kLineWidth - d.column);
-  if (n > 0) {
-    std::memcpy(d.building + d.column, bytes + d.position, n);
-    d.column += n;
-  }
-  d.position = end;
+  PutCharacters(r, bytes + r.position, run);
+  r.position = end;
   return true;
 }
 
 }  // namespace
+
+void StartStream(StreamReader& reader, const Byte* bytes, int position) {
+  reader.bytes = bytes;
+  reader.position = position;
+  reader.in_title = true;
+  reader.reference_state = 0;
+  StartStreamLine(reader);
+}
+
+StreamEvent ReadStream(StreamReader& r) {
+  if (r.line_ended) StartStreamLine(r);
+  for (;;) {
+    if (r.position >= kRecordSize) return StreamEvent::kRecordEnd;
+    if (r.in_title) {
+      if (!TakeTitleRun(r)) continue;
+      r.in_title = false;
+      r.line_ended = true;
+      return StreamEvent::kTitleEnd;
+    }
+    if (r.reference_state == 0 && TakePlainRun(r)) continue;
+    const Byte byte = r.bytes[r.position++];
+    switch (r.reference_state) {
+      case 1:
+        r.target_low = byte;
+        r.reference_state = 2;
+        continue;
+      case 2:
+        r.link.target = FileWord(r.target_low, byte);
+        r.reference_state = 3;
+        continue;
+      case 3:
+        r.link.length = static_cast<std::int8_t>(byte);
+        r.link.column = r.column + 1;
+        r.reference_state = 0;
+        return StreamEvent::kLink;
+      default:
+        break;
+    }
+    if (byte == kLinkMark) {
+      r.reference_state = 1;
+    } else if (IsBlankRun(byte)) {
+      r.column = std::min(kLineWidth, r.column + BlankRunLength(byte));
+    } else if (IsLineMark(byte) && r.column == 0) {
+      (byte == kBlockMark ? r.block : r.centred) = true;
+    } else if (byte == kLineEndCode) {
+      r.line_ended = true;
+      return StreamEvent::kLineEnd;
+    } else if (byte == kStreamEndCode) {
+      return StreamEvent::kStreamEnd;
+    } else {
+      PutCharacters(r, &byte, 1);
+    }
+  }
+}
 
 void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer& buffer,
                       TextBuffer& text, LinkTable& links) {
@@ -225,17 +227,31 @@ void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer&
   block_line_count = 0;
   block_link_count = 0;
   FillChars(kBlank, text.title, kLineWidth);
-  Decoder d{record, position, buffer, text, links, {}, 0, false, false, 0, 0, nullptr, 1, 1};
   if (!HoldsRecord(buffer, record)) ReadRecord(record, buffer);
 
-  StartLine(d);
-  for (Byte byte = NextByte(d); byte != kLineEndCode; byte = NextByte(d))
-    PutCharacter(d, byte);
-  std::memcpy(text.title, d.building, kLineWidth);
-  StartLine(d);
-
+  Decoder d{text, links, 1, 1};
+  StreamReader reader;
+  StartStream(reader, buffer.bytes, position);
   for (;;) {
-    if (d.reference_state == 0 && TakePlainRun(d)) continue;
-    if (!TakeBodyByte(d, NextByte(d))) break;
+    switch (ReadStream(reader)) {
+      case StreamEvent::kRecordEnd:
+        if (record == INT16_MAX) FailDatabaseRead("record past the end of the file");
+        ++record;
+        ReadRecord(record, buffer);
+        reader.position = 0;
+        break;
+      case StreamEvent::kTitleEnd:
+        std::memcpy(text.title, reader.line, kLineWidth);
+        break;
+      case StreamEvent::kLink:
+        AddLink(d, reader);
+        break;
+      case StreamEvent::kLineEnd:
+        EndLine(d, reader);
+        break;
+      case StreamEvent::kStreamEnd:
+        EndSubsection(d);
+        return;
+    }
   }
 }

@@ -1,4 +1,5 @@
-// Decoding a subsection's byte stream into its title, lines and references.
+// Decoding a subsection's byte stream into its title, lines and references; and the reading of
+// a stream as stored, which the decoder builds on and ovrin-db's scan shares.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,49 @@
 
 // Decodes the stream that starts position bytes into record (both from a DirectoryEntry) into
 // text and links, reading the records that buffer does not hold. record is advanced as the
-// stream crosses record boundaries. Storage is never
-// overrun: lines, references and block entries beyond capacity are dropped, and so are the
-// references of dropped lines. A record below 1, a position outside 0 to 2048 or a record that
-// cannot be read ends the program with the I/O error report.
+// stream crosses record boundaries. Storage is never overrun: lines, references and block
+// entries beyond capacity are dropped, and so are the references of dropped lines. A record
+// below 1, a position outside 0 to 2048 or a record that cannot be read ends the program with
+// the I/O error report.
 void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer& buffer,
                       TextBuffer& text, LinkTable& links);
+
+// A reference as stored.
+struct StreamLink {
+  std::int16_t target;
+  std::int8_t length;  // the length byte, signed
+  int column;          // the column after the last one filled or skipped, before any centring
+};
+
+// What ReadStream stops at.
+enum class StreamEvent {
+  kRecordEnd,  // every byte of the record is used: give the next one
+  kTitleEnd,   // the title is in line
+  kLink,       // a reference, in link
+  kLineEnd,    // a line is in line
+  kStreamEnd,  // FFh; what the unfinished line holds stays in line
+};
+
+// A stream being read, over records the caller gives it one after the other: the title and
+// each line as stored (columns filled or skipped, marks), before centring and block layout.
+struct StreamReader {
+  const Byte* bytes;  // the record being read, kRecordSize bytes
+  int position;       // bytes of it used, 0 to 2048
+  TextLine line;      // the title or line being read: columns 1 to column, blank padded
+  int column;         // columns filled or skipped, 0 to 78
+  int dropped;        // characters past column 78
+  bool centred;       // the line's marks
+  bool block;
+  StreamLink link;      // the reference read last
+  bool in_title;        // until the first FCh only FCh is a code
+  bool line_ended;      // the next read begins a new line
+  int reference_state;  // 0 = none; 1 to 3 = that data byte of a reference comes next
+  Byte target_low;
+};
+
+// Starts reading the stream that begins position bytes (0 to 2048) into the record bytes.
+void StartStream(StreamReader& reader, const Byte* bytes, int position);
+
+// Reads on to the next event. At kRecordEnd set bytes to the next record and position to 0
+// before reading on; after kStreamEnd there is nothing more.
+StreamEvent ReadStream(StreamReader& reader);

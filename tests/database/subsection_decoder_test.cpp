@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "database/database_fixture.h"
 
@@ -463,6 +465,56 @@ TEST_F(StreamPlacementTest, ReportsAStreamThatCannotBeRead) {
     Open();
     EXPECT_EQ(ExpectFailure([&] { Decode(1); }), "ovrin: read " + name + ": " + c.reason)
         << c.record << "/" << c.position;
+  }
+}
+
+// The events of a stream read from two records, the first split bytes at the end of record 1
+// (at position 2048 when split is 0), the rest from the beginning of record 2.
+std::string StreamEvents(const std::string& stream, int split) {
+  std::vector<Byte> records(2 * kRecordSize, 0);
+  std::copy(stream.begin(), stream.begin() + split, records.begin() + kRecordSize - split);
+  std::copy(stream.begin() + split, stream.end(), records.begin() + kRecordSize);
+  StreamReader reader;
+  StartStream(reader, records.data(), kRecordSize - split);
+  std::string events;
+  for (;;) {
+    StreamEvent event = ReadStream(reader);
+    const std::string line(reinterpret_cast<const char*>(reader.line), reader.column);
+    const std::string dropped = " +" + std::to_string(reader.dropped) + "\n";
+    switch (event) {
+      case StreamEvent::kRecordEnd:
+        if (reader.bytes != records.data()) return events + "past record 2\n";
+        reader.bytes = records.data() + kRecordSize;
+        reader.position = 0;
+        break;
+      case StreamEvent::kTitleEnd:
+        events += "title '" + line + "'" + dropped;
+        break;
+      case StreamEvent::kLink:
+        events += "link " + std::to_string(reader.link.target) + " " +
+                  std::to_string(reader.link.length) + " at " + std::to_string(reader.link.column) +
+                  "\n";
+        break;
+      case StreamEvent::kLineEnd:
+        events += std::string("line ") + (reader.centred ? "centred " : "") +
+                  (reader.block ? "block " : "") + "'" + line + "'" + dropped;
+        break;
+      case StreamEvent::kStreamEnd:
+        return events + "end '" + line + "'\n";
+    }
+  }
+}
+
+TEST(ReadStream, GivesTheStreamAsStoredWhereverTheRecordEnds) {
+  const std::string stream = std::string(80, 'T') + kEnd + "\xFE\xFD" + "ab\xFB\x05\x01\xF9" +
+                             "chain\xF0\xFEx" + kEnd + std::string(80, 'y') + kEnd + "rest" + kStop;
+  const std::string expected = "title '" + std::string(78, 'T') + "' +2\n" +
+                               "link 261 -7 at 3\n"
+                               "line centred block 'abchain" +
+                               Blanks(12) + "\xFEx' +0\n" + "line '" + std::string(78, 'y') +
+                               "' +2\n" + "end 'rest'\n";
+  for (int split = 0; split <= static_cast<int>(stream.size()); ++split) {
+    ASSERT_EQ(StreamEvents(stream, split), expected) << "split after byte " << split;
   }
 }
 

@@ -30,77 +30,46 @@ void Report(DiagnosticList& list, const std::string& file, int subsection, Sever
 // Follows one stream as the decoder reads it, recording its lines as stored.
 void ScanStream(const std::string& file, const std::string& bytes, long readable,
                 ScannedSubsection& s, DiagnosticList& diagnostics) {
-  auto error = [&](const std::string& m) {
-    Report(diagnostics, file, s.number, Severity::kError, m);
-  };
-  long at = s.offset;
-  auto next = [&](int& byte) {
-    if (at >= readable) return false;
-    byte = static_cast<unsigned char>(bytes[at++]);
-    return true;
-  };
-  int byte = 0;
-  for (;;) {
-    if (!next(byte)) {
-      error("stream runs past the end of the file");
-      s.end = readable;
-      return;
-    }
-    if (byte == 0xFC) break;
-    ++s.title_length;
-    if (s.title_length <= kLineWidth) s.title += static_cast<char>(byte);
-  }
+  const auto* data = reinterpret_cast<const Byte*>(bytes.data());
+  long record_start = StreamOffset(s.record, 0);
+  StreamReader reader;
+  StartStream(reader, data + record_start, s.position);
   ScannedLine line;
-  int column = 0;
-  bool pending_marks = false;
-  int link_state = 0;
-  ScannedLink link;
   for (;;) {
-    if (!next(byte)) {
-      error("stream runs past the end of the file");
-      s.end = readable;
-      return;
-    }
-    if (link_state == 1) {
-      link.target = byte;
-      link_state = 2;
-      continue;
-    }
-    if (link_state == 2) {
-      link.target = static_cast<std::int16_t>(link.target | byte << 8);
-      link_state = 3;
-      continue;
-    }
-    if (link_state == 3) {
-      link.length = static_cast<std::int8_t>(byte);
-      link.column = column + 1;
-      line.links.push_back(link);
-      link_state = 0;
-      continue;
-    }
-    if (byte == 0xFB) {
-      link_state = 1;
-    } else if (byte >= 0xF0 && byte <= 0xFA) {
-      column = std::min(column + 252 - byte, kLineWidth);
-      line.text.resize(column, ' ');
-      pending_marks = true;
-    } else if ((byte == 0xFD || byte == 0xFE) && column == 0) {
-      (byte == 0xFD ? line.block : line.centred) = true;
-      pending_marks = true;
-    } else if (byte == 0xFC) {
-      s.lines.push_back(line);
-      line = ScannedLine{};
-      column = 0;
-      pending_marks = false;
-    } else if (byte == 0xFF) {
-      s.unfinished_line = column > 0 || pending_marks || !line.links.empty();
-      s.end = at;
-      return;
-    } else if (column >= kLineWidth) {
-      ++line.dropped;
-    } else {
-      line.text += static_cast<char>(byte);
-      ++column;
+    switch (ReadStream(reader)) {
+      case StreamEvent::kRecordEnd:
+        record_start += kRecordSize;
+        if (record_start >= readable) {
+          Report(diagnostics, file, s.number, Severity::kError,
+                 "stream runs past the end of the file");
+          // A title cut short still names the subsection.
+          if (reader.in_title) s.title.assign(reader.line, reader.line + reader.column);
+          s.end = readable;
+          return;
+        }
+        reader.bytes = data + record_start;
+        reader.position = 0;
+        break;
+      case StreamEvent::kTitleEnd:
+        s.title.assign(reader.line, reader.line + reader.column);
+        s.title_length = reader.column + reader.dropped;
+        break;
+      case StreamEvent::kLink:
+        line.links.push_back({reader.link.target, reader.link.length, reader.link.column});
+        break;
+      case StreamEvent::kLineEnd:
+        line.text.assign(reader.line, reader.line + reader.column);
+        line.centred = reader.centred;
+        line.block = reader.block;
+        line.dropped = reader.dropped;
+        s.lines.push_back(std::move(line));
+        line = ScannedLine{};
+        break;
+      case StreamEvent::kStreamEnd:
+        s.unfinished_line =
+            reader.column > 0 || reader.centred || reader.block || !line.links.empty();
+        s.end = record_start + reader.position;
+        return;
     }
   }
 }

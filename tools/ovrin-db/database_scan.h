@@ -1,6 +1,7 @@
 // Reading a database file's bytes without the reader's I/O: the header, the directory and each
-// subsection's stream line by line as stored (before centring and block layout), with every
-// problem of the format found on the way. Nothing here can end the process.
+// subsection's stream line by line as stored (before centring and block layout), read with the
+// decoder's own ReadStream, with every problem of the format found on the way. The scan never
+// ends the process; decoding a subsection it found readable goes through the reader's I/O.
 #pragma once
 
 #include <ostream>
