@@ -1,10 +1,7 @@
 // The reader's own costs on the in-memory platform: the decoder over a maximal database, and a
 // session of cursor and paging keys through the whole program.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,24 +11,18 @@
 #include "database/database_file.h"
 #include "database/subsection_decoder.h"
 #include "support/memory_platform.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
-std::vector<std::string> installed;  // removed at exit
+std::vector<ScratchDirectory> installed;  // removed at exit, with the vector
 
-void RemoveInstalled() {
-  for (const std::string& directory : installed)
-    std::filesystem::remove_all(directory);
-}
-
-// Writes the database into a fresh directory, to be reported as the program's own.
+// Writes the database into a fresh directory, to be reported as the program's own. Returns the
+// directory, ending in '/'.
 std::string InstallDatabase(const WriterDatabase& database) {
-  char pattern[] = "/tmp/ovrin-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) std::abort();
-  if (installed.empty()) std::atexit(RemoveInstalled);
-  installed.push_back(pattern);
-  WriteDatabaseFile(database, installed.back() + "/zor.#h#");
-  return installed.back();
+  installed.emplace_back();
+  WriteDatabaseFile(database, installed.back().path + "zor.#h#");
+  return installed.back().path;
 }
 
 struct DecodeState {
@@ -49,7 +40,7 @@ void DecodeEverySubsection(benchmark::State& run) {
   static const long stream_bytes = StreamBytes(database);
   static DecodeState state;
   ResetMemoryPlatform();
-  memory.program_path = InstallDatabase(database) + "/ovrin";
+  memory.program_path = InstallDatabase(database) + "ovrin";
   LocateProgramDirectory(state.path);
   state.status = 0;
   OpenDatabase(state.path, state.status);
@@ -89,7 +80,7 @@ void CursorAndPagingKeys(benchmark::State& run) {
   for (auto _ : run) {
     run.PauseTiming();
     ResetMemoryPlatform();
-    memory.program_path = directory + "/ovrin";
+    memory.program_path = directory + "ovrin";
     for (const SessionKey& key : keys)
       PressKey(key.code);
     run.ResumeTiming();
