@@ -1,6 +1,45 @@
-// What the parts of the terminal platform share: the terminal's state between full-screen mode
-// and the user's own screen, and bringing it up to date.
+// What the parts of the terminal platform share: the cell array and what the terminal shows of
+// it, the terminal's modes between full-screen mode and the user's own screen, and the steps of
+// starting and ending curses.
 #pragma once
+
+#include <csignal>
+
+#include "display/platform.h"
+
+// --- terminal_paint.cpp: the cell array on the terminal ---
+
+struct TerminalCells {
+  Byte cells[kScreenBytes];  // the video memory; all 00h: host cells
+  Byte shown[kScreenBytes];  // what stdscr holds of them
+  bool repaint;              // everything must be drawn again
+  bool too_small;            // the size notice is shown instead of the cells
+  int cursor_row;            // 0-based, as last set
+  int cursor_column;
+  int painted_row;  // the cursor as last shown
+  int painted_column;
+};
+extern TerminalCells terminal_cells;
+
+// Whether every cell is a host cell, so that the user's own screen is to be shown.
+bool AllHostCells();
+
+// Brings stdscr and the terminal up to date with the cells, or shows the size notice.
+void Paint();
+
+// --- terminal_modes.cpp ---
+
+enum class TerminalMode {
+  kShell,     // the normal screen in the shell's modes (curses not entered, or left)
+  kHostKeys,  // the normal screen, but keys are read raw and without echo
+  kFullScreen,
+};
+
+// The mode now; async-signal-safe.
+TerminalMode Mode();
+
+// Notes that the terminal is back in the shell's modes; async-signal-safe.
+void MarkShellMode();
 
 // Why the screen is brought up to date; it decides the terminal's modes afterwards.
 enum class ShowPurpose {
@@ -17,5 +56,20 @@ void ShowScreen(ShowPurpose purpose);
 // Leaves the terminal as the program found it: normal screen, shell modes, cursor visible.
 void RestoreTerminal();
 
+// --- terminal_signals.cpp ---
+
 // Installs the handlers of SIGTERM, SIGHUP and SIGINT once, before the terminal is touched.
 void InstallEndSignals();
+
+// Keeps the terminal's modes as found, before curses changes them.
+void SaveShellModes();
+
+// Prepares, once curses has read the terminal entry, what a signal handler writes to give the
+// terminal back.
+void PrepareEndRestore();
+
+// --- terminal_keyboard.cpp ---
+
+// Takes the key sequences of the terminal entry over from curses, which from then on gives
+// the raw bytes; call after keypad(stdscr, TRUE).
+void StartKeyboard();

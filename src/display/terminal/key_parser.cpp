@@ -1,0 +1,214 @@
+#include "display/terminal/key_parser.h"
+
+#include <cstring>
+
+#include "display/cp866.h"
+#include "display/terminal/key_translation.h"
+
+namespace {
+
+constexpr Byte kEscape = 0x1B;
+constexpr std::uint16_t kEscapeKey = 0x011B;
+
+constexpr std::uint16_t Extended(int scan) {
+  return static_cast<std::uint16_t>(scan << 8);
+}
+
+struct Fallback {
+  const char* sequence;
+  std::uint16_t key;
+};
+
+// Shift/F7 and Ctrl/F7 have no key of their own in terminal entries (F19 is Shift/F7 to xterm
+// but Shift/F9 to the Linux console), so their sequences are bound even where the entry has them.
+constexpr Fallback kShiftedFunction[] = {
+    {"\033[18;2~", Extended(0x5A)},  // xterm
+    {"\033[31~", Extended(0x5A)},    // VT220, Linux console, rxvt
+    {"\033[18;5~", Extended(0x64)},  // xterm
+    {"\033[18^", Extended(0x64)},    // rxvt
+};
+
+constexpr std::uint16_t kHome = Extended(0x47);
+constexpr std::uint16_t kUp = Extended(0x48);
+constexpr std::uint16_t kPgUp = Extended(0x49);
+constexpr std::uint16_t kLeft = Extended(0x4B);
+constexpr std::uint16_t kRight = Extended(0x4D);
+constexpr std::uint16_t kEnd = Extended(0x4F);
+constexpr std::uint16_t kDown = Extended(0x50);
+constexpr std::uint16_t kPgDn = Extended(0x51);
+constexpr std::uint16_t kIns = Extended(0x52);
+constexpr std::uint16_t kDel = Extended(0x53);
+constexpr std::uint16_t F(int n) {
+  return Extended(0x3A + n);
+}
+
+constexpr Fallback kFallbacks[] = {
+    {"\033[1;5D", Extended(0x73)},  // Ctrl/Left
+    {"\033[1;5C", Extended(0x74)},  // Ctrl/Right
+    {"\033[1;5F", Extended(0x75)},  // Ctrl/End
+    {"\033[1;5H", Extended(0x77)},  // Ctrl/Home
+    {"\033[1~", kHome},
+    {"\033[4~", kEnd},
+    {"\033[7~", kHome},
+    {"\033[8~", kEnd},
+    {"\033OH", kHome},
+    {"\033OF", kEnd},
+    {"\033[H", kHome},
+    {"\033[F", kEnd},
+    {"\033OP", F(1)},
+    {"\033OQ", F(2)},
+    {"\033OR", F(3)},
+    {"\033OS", F(4)},
+    {"\033[11~", F(1)},
+    {"\033[12~", F(2)},
+    {"\033[13~", F(3)},
+    {"\033[14~", F(4)},
+    {"\033[15~", F(5)},
+    {"\033[17~", F(6)},
+    {"\033[18~", F(7)},
+    {"\033[19~", F(8)},
+    {"\033[20~", F(9)},
+    {"\033[21~", F(10)},
+    {"\033[A", kUp},
+    {"\033[B", kDown},
+    {"\033[C", kRight},
+    {"\033[D", kLeft},
+    {"\033OA", kUp},
+    {"\033OB", kDown},
+    {"\033OC", kRight},
+    {"\033OD", kLeft},
+    {"\033[2~", kIns},
+    {"\033[3~", kDel},
+    {"\033[5~", kPgUp},
+    {"\033[6~", kPgDn},
+    {"\033Ow", kHome},  // the keypad, Num Lock off
+    {"\033Ox", kUp},
+    {"\033Oy", kPgUp},
+    {"\033Ot", kLeft},
+    {"\033Ov", kRight},
+    {"\033Oq", kEnd},
+    {"\033Or", kDown},
+    {"\033Os", kPgDn},
+    {"\033Op", kIns},
+    {"\033On", kDel},
+    {"\033OM", 0x1C0D},  // keypad Enter
+};
+
+// Whether the first length bytes of a and b agree.
+bool SameStart(const Byte* a, const Byte* b, int length) {
+  return std::memcmp(a, b, static_cast<std::size_t>(length)) == 0;
+}
+
+void DropHeld(KeyParser& parser, int count) {
+  std::memmove(parser.held, parser.held + count,
+               static_cast<std::size_t>(parser.held_count - count));
+  parser.held_count -= count;
+}
+
+// The bytes an escape sequence the table lacks takes from the front of the held bytes: ESC O
+// and one byte, or ESC [ up to its final byte (40h to 7Eh); 0 if it has not ended yet.
+int UnknownSequenceLength(const KeyParser& parser) {
+  if (parser.held[1] == 'O') return parser.held_count >= 3 ? 3 : 0;
+  for (int k = 3; k <= parser.held_count; ++k) {
+    if (parser.held[k - 1] >= 0x40 && parser.held[k - 1] <= 0x7E) return k;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ResetKeyParser(KeyParser& parser) {
+  parser.count = 0;
+  parser.held_count = 0;
+  parser.delay_passed = false;
+}
+
+bool BindKeySequence(KeyParser& parser, const char* sequence, std::uint16_t key, Binding binding) {
+  const int length = static_cast<int>(std::strlen(sequence));
+  if (length == 0 || length > kMaxSequenceLength) return false;
+  const Byte* bytes = reinterpret_cast<const Byte*>(sequence);
+  int same = 0;
+  bool clash = false;
+  for (int k = 1; k <= parser.count; ++k) {
+    const KeySequence& other = parser.sequences[k];
+    if (!SameStart(other.bytes, bytes, other.length < length ? other.length : length)) continue;
+    if (other.length == length) {
+      same = k;
+    } else {
+      clash = true;
+    }
+  }
+  if (binding != Binding::kAsGiven && clash) return false;
+  if (binding == Binding::kFallback && same != 0) return false;
+  if (same == 0) {
+    if (parser.count == kMaxKeySequences) return false;
+    same = ++parser.count;
+    std::memcpy(parser.sequences[same].bytes, bytes, static_cast<std::size_t>(length));
+    parser.sequences[same].length = length;
+  }
+  parser.sequences[same].key = key;
+  return true;
+}
+
+void BindFallbackKeys(KeyParser& parser) {
+  for (const Fallback& fallback : kShiftedFunction)
+    BindKeySequence(parser, fallback.sequence, fallback.key, Binding::kOverEntry);
+  for (const Fallback& fallback : kFallbacks)
+    BindKeySequence(parser, fallback.sequence, fallback.key, Binding::kFallback);
+}
+
+void PutKeyByte(KeyParser& parser, Byte byte) {
+  if (parser.held_count == kHeldKeyBytes) return;
+  parser.held[parser.held_count++] = byte;
+  parser.delay_passed = false;
+}
+
+void PassKeyDelay(KeyParser& parser) {
+  parser.delay_passed = true;
+}
+
+KeyStep TakeKey(KeyParser& parser, std::uint16_t& key) {
+  while (parser.held_count > 0) {
+    // Full, the bytes cannot wait for more.
+    const bool now = parser.delay_passed || parser.held_count == kHeldKeyBytes;
+    const Byte* held = parser.held;
+    // A sequence of the table ends at the first byte where one does, as curses reads them.
+    int found = 0;
+    bool longer = false;
+    for (int k = 1; k <= parser.count; ++k) {
+      const KeySequence& sequence = parser.sequences[k];
+      if (sequence.length > parser.held_count) {
+        longer = longer || SameStart(sequence.bytes, held, parser.held_count);
+      } else if (SameStart(sequence.bytes, held, sequence.length) &&
+                 (found == 0 || sequence.length < parser.sequences[found].length)) {
+        found = k;
+      }
+    }
+    if (found != 0) {
+      DropHeld(parser, parser.sequences[found].length);
+      key = parser.sequences[found].key;
+      if (key != 0) return KeyStep::kKey;
+      continue;
+    }
+    if (longer && !now) return KeyStep::kUnfinished;
+    if (held[0] == kEscape) {
+      // An escape sequence the table does not know must not act as ESC: it is swallowed.
+      if (parser.held_count >= 2 && (held[1] == '[' || held[1] == 'O')) {
+        int length = UnknownSequenceLength(parser);
+        if (length == 0 && !now) return KeyStep::kUnfinished;
+        DropHeld(parser, length != 0 ? length : parser.held_count);
+        continue;
+      }
+      DropHeld(parser, 1);
+      key = kEscapeKey;
+      return KeyStep::kKey;
+    }
+    if (!now && Utf8Unfinished(held, parser.held_count)) return KeyStep::kUnfinished;
+    char32_t character = 0;
+    DropHeld(parser, DecodeUtf8(held, parser.held_count, character));
+    if (character == kNotUtf8) continue;
+    key = TranslateKey(false, static_cast<std::uint32_t>(character));
+    if (key != 0) return KeyStep::kKey;
+  }
+  return KeyStep::kNone;
+}

@@ -1,0 +1,59 @@
+// The bytes a terminal sends for its keys, turned into PC key codes: a table of the terminal's
+// key sequences, the escape sequences it lacks, ESC and its delay, and typed characters in
+// UTF-8. Bytes in, keys out; the caller reads the terminal and tells when the delay has passed.
+#pragma once
+
+#include <cstdint>
+
+#include "database/help_types.h"
+
+inline constexpr int kMaxSequenceLength = 16;  // longer sequences are left out of the table
+inline constexpr int kMaxKeySequences = 512;
+inline constexpr int kHeldKeyBytes = 64;
+
+struct KeySequence {
+  Byte bytes[kMaxSequenceLength];
+  int length;
+  std::uint16_t key;  // the PC key code; 0 = a key of the terminal the PC keyboard lacks
+};
+
+struct KeyParser {
+  KeySequence sequences[kMaxKeySequences + 1];  // 1-based
+  int count;
+  Byte held[kHeldKeyBytes];  // bytes received that have not yet made a key
+  int held_count;
+  bool delay_passed;  // the escape delay has passed since the last byte
+};
+
+// How a sequence is bound to a key.
+enum class Binding {
+  kAsGiven,    // the terminal entry's own: replaces the same sequence
+  kOverEntry,  // replaces the entry's key for the same sequence, unless a longer or shorter
+               // sequence of the table clashes with it
+  kFallback,   // only where the table has neither this sequence nor one clashing with it
+};
+
+// Empties the table and the bytes held.
+void ResetKeyParser(KeyParser& parser);
+
+// Binds a sequence (a C string) to a PC key code; returns whether it is bound.
+bool BindKeySequence(KeyParser& parser, const char* sequence, std::uint16_t key, Binding binding);
+
+// Binds the xterm and VT220 sequences that terminal entries often lack or give other meanings:
+// Shift/F7 and Ctrl/F7 over the entry, the rest as fallbacks.
+void BindFallbackKeys(KeyParser& parser);
+
+// Takes one byte from the terminal; a byte that finds the held bytes full is dropped.
+void PutKeyByte(KeyParser& parser, Byte byte);
+
+// The escape delay has passed without a further byte: what is held is decided now.
+void PassKeyDelay(KeyParser& parser);
+
+enum class KeyStep {
+  kKey,         // a key is given
+  kNone,        // nothing is held
+  kUnfinished,  // the bytes held may yet become a key: wait at most the escape delay for more
+};
+
+// Gives the next key of the bytes held, if they make one; bytes that make no key are dropped.
+KeyStep TakeKey(KeyParser& parser, std::uint16_t& key);

@@ -1,0 +1,58 @@
+#include "display/terminal/terminal_colours.h"
+
+namespace {
+
+enum class ColourMode { kNone, kEight, kSixteen };
+
+ColourMode colours;
+bool pair_made[1 + 8 * 16];  // the colour pairs of the sixteen-colour mode set up so far
+
+// CGA colour order (blue = 1, red = 4) to ANSI order (red = 1, blue = 4).
+constexpr short kCgaToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+}  // namespace
+
+void SetUpColours() {
+  colours = ColourMode::kNone;
+  if (!has_colors() || start_color() == ERR) return;
+  bool default_colours = use_default_colors() == OK;
+  if (COLORS >= 16 && COLOR_PAIRS > 128) {
+    colours = ColourMode::kSixteen;  // each pair is made when first shown
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+    // With only 64 pairs, pair 0 itself has to be black on black.
+    if (COLOR_PAIRS == 64 || !default_colours) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    int first = COLOR_PAIRS > 64 ? 1 : 0;
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < 8; ++fg) {
+        int pair = first + bg * 8 + fg;
+        if (pair > 0) init_pair(static_cast<short>(pair), kCgaToAnsi[fg], kCgaToAnsi[bg]);
+      }
+    }
+    colours = ColourMode::kEight;
+  }
+}
+
+void CellStyle(Byte attribute, attr_t& attrs, short& pair) {
+  int fg = attribute & 0x0F;
+  int bg = (attribute >> 4) & 0x07;
+  attrs = (attribute & 0x80) != 0 ? A_BLINK : A_NORMAL;
+  switch (colours) {
+    case ColourMode::kSixteen:
+      pair = static_cast<short>(1 + bg * 16 + fg);
+      if (!pair_made[pair]) {
+        init_pair(pair, static_cast<short>(kCgaToAnsi[fg & 7] + (fg & 8)), kCgaToAnsi[bg]);
+        pair_made[pair] = true;
+      }
+      break;
+    case ColourMode::kEight:
+      pair = static_cast<short>((COLOR_PAIRS > 64 ? 1 : 0) + bg * 8 + (fg & 7));
+      if ((fg & 8) != 0) attrs |= A_BOLD;
+      break;
+    case ColourMode::kNone:
+      pair = 0;
+      if ((fg & 8) != 0) attrs |= A_BOLD;
+      if (bg != 0) attrs |= A_REVERSE;
+      break;
+  }
+}

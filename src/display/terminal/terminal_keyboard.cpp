@@ -1,0 +1,116 @@
+// The keyboard of the terminal: curses reads the bytes (keypad transmit mode on, its own key
+// table emptied), the key parser makes PC keys of them, and resizes come in between.
+#define _XOPEN_SOURCE_EXTENDED 1
+
+#include <cstdlib>
+
+#include "display/terminal/key_parser.h"
+#include "display/terminal/key_translation.h"
+#include "display/terminal/terminal_state.h"
+
+// Last: term.h defines macros named after terminal capabilities, such as lines.
+#include <curses.h>
+#include <term.h>
+
+namespace {
+
+// Terminal entries number their extended key capabilities from KEY_MAX + 1 on; none has this
+// many.
+constexpr int kExtendedKeyCodes = 512;
+
+KeyParser parser;
+bool key_waiting;  // a key read ahead by BiosKeyReady
+std::uint16_t waiting_key;
+
+// The terminal's own answer to one wait for input: a PC key code, or 0 for none.
+std::uint16_t ReadInput(int wait_milliseconds) {
+  for (;;) {
+    std::uint16_t key = 0;
+    KeyStep step = TakeKey(parser, key);
+    if (step == KeyStep::kKey) return terminal_cells.too_small ? 0 : key;  // typed blind: dropped
+    timeout(step == KeyStep::kUnfinished ? get_escdelay() : wait_milliseconds);
+    int input = getch();
+    if (input == ERR) {
+      if (step == KeyStep::kNone) return 0;
+      PassKeyDelay(parser);
+    } else if (input == KEY_RESIZE) {
+      terminal_cells.repaint = true;
+      // On the user's screen the resize must not bring full-screen mode back by itself.
+      if (Mode() != TerminalMode::kFullScreen) untouchwin(stdscr);
+      return 0;
+    } else if (input > 0xFF) {
+      // A sequence curses still knows, since the parser had no room for it.
+      key = TranslateKey(true, static_cast<std::uint32_t>(input));
+      return terminal_cells.too_small ? 0 : key;
+    } else {
+      PutKeyByte(parser, static_cast<Byte>(input));
+    }
+  }
+}
+
+}  // namespace
+
+void StartKeyboard() {
+  ResetKeyParser(parser);
+  for (int code = KEY_MIN; code <= KEY_MAX + kExtendedKeyCodes; ++code) {
+    const std::uint16_t key = TranslateKey(true, static_cast<std::uint32_t>(code));
+    for (int kept = 0;;) {
+      char* sequence = keybound(code, kept);
+      if (sequence == nullptr) break;
+      if (BindKeySequence(parser, sequence, key, Binding::kAsGiven)) {
+        define_key(sequence, 0);  // curses no longer matches it
+      } else {
+        ++kept;
+      }
+      std::free(sequence);
+    }
+  }
+  // Terminals send the modified keys differently, so the entry's own strings come first.
+  struct Capability {
+    const char* name;
+    int scan;
+  };
+  static constexpr Capability kModified[] = {
+      {"kLFT5", 0x73}, {"kRIT5", 0x74}, {"kEND5", 0x75}, {"kHOM5", 0x77}};
+  for (const Capability& capability : kModified) {
+    const char* value = tigetstr(capability.name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) continue;
+    BindKeySequence(parser, value, static_cast<std::uint16_t>(capability.scan << 8),
+                    Binding::kOverEntry);
+  }
+  BindFallbackKeys(parser);
+}
+
+// --- platform.h: keyboard ---
+
+std::uint16_t BiosReadKey(bool /*extended*/) {
+  for (;;) {
+    if (key_waiting) {
+      key_waiting = false;
+      return waiting_key;
+    }
+    ShowScreen(ShowPurpose::kKeys);
+    std::uint16_t key = ReadInput(1000);  // a resize ends the wait at once
+    if (key != 0) return key;
+  }
+}
+
+bool BiosKeyReady() {
+  if (key_waiting) return true;
+  ShowScreen(ShowPurpose::kKeys);
+  // Every wake-up costs the process tens of microseconds in the kernel: waiting 50 ms keeps a
+  // box's five-second wait to about a hundred of them, and it ends at most that much late.
+  std::uint16_t key = ReadInput(50);
+  if (key == 0) return false;
+  key_waiting = true;
+  waiting_key = key;
+  return true;
+}
+
+std::uint16_t ReadShiftFlags() {
+  return 0;
+}
+
+Byte ReadMachineModel() {
+  return 0xFF;
+}  // not AT-class: the standard read, no E0h codes

@@ -1,0 +1,83 @@
+// Fuzz target: terminal input through the key parser. The first byte gives how many sequences
+// of the input join the table (up to 7, each a length byte and its bytes), then come the bytes
+// typed; FFh stands for the escape delay passing. Every stretch between two delays is parsed
+// twice, taking keys after each byte and after the whole stretch, and both must agree; once the
+// delay has passed nothing may wait.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "display/terminal/key_parser.h"
+
+namespace {
+
+// A table like the one curses gives for xterm, with keys the PC lacks among them.
+constexpr const char* kEntry[] = {"\033OA", "\033OB", "\033OC", "\033OD", "\033OH", "\033OF",
+                                  "\033OP", "\033[1;2B", "\033[18;2~", "\033[1;5D", "\033[23~",
+                                  "\033Ox", "\033[<", "\177", "\033[3~", "\033[5~"};
+
+void Drain(KeyParser& parser, std::vector<std::uint16_t>& keys, bool delay_passed) {
+  std::uint16_t key = 0;
+  KeyStep step;
+  while ((step = TakeKey(parser, key)) == KeyStep::kKey) {
+    if (key == 0) std::abort();
+    keys.push_back(key);
+  }
+  if (parser.held_count < 0 || parser.held_count > kHeldKeyBytes) std::abort();
+  if (delay_passed && step != KeyStep::kNone) std::abort();
+  if (step == KeyStep::kNone && parser.held_count != 0) std::abort();
+}
+
+// Parses one stretch and lets the delay pass after it.
+std::vector<std::uint16_t> Parse(KeyParser& parser, const std::uint8_t* bytes, std::size_t size,
+                                 bool key_after_each_byte) {
+  std::vector<std::uint16_t> keys;
+  for (std::size_t k = 0; k < size; ++k) {
+    PutKeyByte(parser, bytes[k]);
+    if (key_after_each_byte) Drain(parser, keys, false);
+  }
+  Drain(parser, keys, false);
+  PassKeyDelay(parser);
+  Drain(parser, keys, true);
+  return keys;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const auto parser = std::make_unique<KeyParser>();
+  static const auto table = std::make_unique<KeyParser>();
+  ResetKeyParser(*table);
+  std::uint16_t entry_key = 0x4700;
+  for (const char* sequence : kEntry)
+    BindKeySequence(*table, sequence, entry_key++, Binding::kAsGiven);
+  std::size_t at = 0;
+  int added = size > 0 ? data[at++] % 8 : 0;
+  for (; added > 0 && at < size; --added) {
+    std::size_t length = data[at++] % (kMaxSequenceLength + 1);
+    if (length > size - at) length = size - at;
+    char sequence[kMaxSequenceLength + 1] = {};
+    for (std::size_t k = 0; k < length; ++k)
+      sequence[k] = static_cast<char>(data[at + k]);
+    at += length;
+    BindKeySequence(*table, sequence, static_cast<std::uint16_t>(0x3B00 + added),
+                    added % 2 == 0 ? Binding::kAsGiven : Binding::kOverEntry);
+  }
+  BindFallbackKeys(*table);
+  while (at <= size) {
+    std::size_t end = at;
+    while (end < size && data[end] != 0xFF)
+      ++end;
+    // Held bytes that find the store full are decided at once, so only a stretch that fits
+    // must give the same keys both ways.
+    *parser = *table;
+    std::vector<std::uint16_t> each = Parse(*parser, data + at, end - at, true);
+    if (end - at <= static_cast<std::size_t>(kHeldKeyBytes)) {
+      *parser = *table;
+      if (Parse(*parser, data + at, end - at, false) != each) std::abort();
+    }
+    at = end + 1;
+  }
+  return 0;
+}

@@ -1,0 +1,225 @@
+#include "display/terminal/key_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/memory_platform.h"
+
+namespace {
+
+// Key sequences as curses has them from three terminal entries (0 = a key the PC lacks).
+struct EntryKey {
+  const char* sequence;
+  std::uint16_t key;
+};
+
+const std::vector<EntryKey> kXterm = {
+    {"\033OA", key::kUp}, {"\033OB", key::kDown},   {"\033OP", key::F(1)},
+    {"\033[1;2B", 0},     {"\033[18;2~", 0},                        // F19 to curses
+    {"\033[1;5D", 0},     {"\033[23~", 0},          {"\033Ox", 0},  // keypad 8, no PC key
+    {"\033[<", 0},        {"\177", key::kBackspace}};
+const std::vector<EntryKey> kLinux = {{"\033[[A", key::F(1)},
+                                      {"\033[A", key::kUp},
+                                      {"\033[1~", key::kHome},
+                                      {"\032", 0},  // the suspend key
+                                      {"\033\t", 0}};
+const std::vector<EntryKey> kVt220 = {{"\010", key::kBackspace},
+                                      {"\033[1~", 0},  // Find
+                                      {"\033[A", key::kUp}};
+
+enum class Entry { kXterm, kLinux, kVt220 };
+
+// The table as the terminal platform builds it: the entry, Ctrl/Left as its kLFT5, then the
+// fallbacks.
+void BuildTable(KeyParser& parser, Entry entry) {
+  ResetKeyParser(parser);
+  const std::vector<EntryKey>& keys = entry == Entry::kXterm   ? kXterm
+                                      : entry == Entry::kLinux ? kLinux
+                                                               : kVt220;
+  for (const EntryKey& k : keys)
+    ASSERT_TRUE(BindKeySequence(parser, k.sequence, k.key, Binding::kAsGiven));
+  if (entry == Entry::kXterm) BindKeySequence(parser, "\033[1;5D", 0x7300, Binding::kOverEntry);
+  BindFallbackKeys(parser);
+}
+
+// Feeds one burst byte by byte, taking the keys as they come, as the terminal platform does.
+void Feed(KeyParser& parser, const std::string& burst, std::vector<std::uint16_t>& keys) {
+  for (char c : burst) {
+    PutKeyByte(parser, static_cast<Byte>(c));
+    std::uint16_t key = 0;
+    while (TakeKey(parser, key) == KeyStep::kKey)
+      keys.push_back(key);
+  }
+}
+
+void PassDelay(KeyParser& parser, std::vector<std::uint16_t>& keys) {
+  PassKeyDelay(parser);
+  std::uint16_t key = 0;
+  KeyStep step;
+  while ((step = TakeKey(parser, key)) == KeyStep::kKey)
+    keys.push_back(key);
+  EXPECT_EQ(step, KeyStep::kNone);  // once the delay has passed nothing waits
+}
+
+struct ParseCase {
+  const char* name;
+  Entry entry;
+  std::vector<std::string> bursts;  // the escape delay passes after each
+  std::vector<std::uint16_t> keys;
+};
+
+const std::uint16_t kEsc = key::kEsc;
+
+const ParseCase kParseCases[] = {
+    {"the entry's Up", Entry::kXterm, {"\033OA"}, {key::kUp}},
+    {"a fallback Up", Entry::kXterm, {"\033[A"}, {key::kUp}},
+    {"ESC alone, after the delay", Entry::kXterm, {"\033"}, {kEsc}},
+    {"ESC then Down in one burst", Entry::kXterm, {"\033\033[B"}, {kEsc, key::kDown}},
+    {"ESC ESC", Entry::kXterm, {"\033\033"}, {kEsc, kEsc}},
+    {"ESC then a letter", Entry::kXterm, {"\033x"}, {kEsc, key::Char('x', 0x2D)}},
+    {"ESC then a Cyrillic letter", Entry::kXterm, {"\033ж"}, {kEsc, 0x00A6}},
+    {"an unknown CSI sequence is swallowed", Entry::kXterm, {"\033[1;9Xb"}, {0x3062}},
+    {"an unknown SS3 sequence is swallowed", Entry::kXterm, {"\033Ozb"}, {0x3062}},
+    {"an unknown SS3 sequence takes one byte whatever it is", Entry::kXterm, {"\033O1b"}, {0x3062}},
+    {"ESC [ cut off by the delay", Entry::kXterm, {"\033[", "b"}, {0x3062}},
+    {"ESC O cut off by the delay", Entry::kXterm, {"\033O", "b"}, {0x3062}},
+    {"a known start cut off by the delay", Entry::kXterm, {"\033[1;5", "b"}, {0x3062}},
+    {"ESC [ [ ends an unknown sequence at the second [", Entry::kXterm, {"\033[[A"}, {0x1E41}},
+    {"the entry's own key the PC lacks gives nothing", Entry::kXterm, {"\033[23~b"}, {0x3062}},
+    {"a prefix of a report is the entry's key, the rest typed",
+     Entry::kXterm,
+     {"\033[<0"},
+     {0x0B30}},
+    {"the modified key over the entry's", Entry::kXterm, {"\033[1;5D"}, {key::kCtrlLeft}},
+    {"Shift/F7 over the entry's F19", Entry::kXterm, {"\033[18;2~"}, {key::kShiftF7}},
+    {"Ctrl/F7 as a fallback", Entry::kXterm, {"\033[18;5~"}, {key::kCtrlF7}},
+    {"a fallback the entry gives no key stays none", Entry::kXterm, {"\033Ox"}, {}},
+    {"Backspace from the entry", Entry::kXterm, {"\177"}, {key::kBackspace}},
+    {"BS is Ctrl/Backspace where the entry has DEL",
+     Entry::kXterm,
+     {"\010"},
+     {key::kCtrlBackspace}},
+    {"typed ahead, with a key among them",
+     Entry::kXterm,
+     {"aж\033OAb"},
+     {0x1E61, 0x00A6, key::kUp, 0x3062}},
+    {"two keys in one burst", Entry::kXterm, {"\033OA\033OB"}, {key::kUp, key::kDown}},
+    {"a character the code page lacks", Entry::kXterm, {"€b"}, {0x3062}},
+    {"a lead byte cut off by the delay", Entry::kXterm, {"\xD0", "\xB6", "b"}, {0x3062}},
+    {"malformed UTF-8",
+     Entry::kXterm,
+     {"\xFF\xC1\xBF"
+      "b"},
+     {0x3062}},
+    {"NUL gives no key", Entry::kXterm, {std::string(1, '\0') + "b"}, {0x3062}},
+    {"the Linux console's F1", Entry::kLinux, {"\033[[A"}, {key::F(1)}},
+    {"the Linux console's suspend key gives nothing", Entry::kLinux, {"\032b"}, {0x3062}},
+    {"the Linux console's back tab gives nothing", Entry::kLinux, {"\033\tb"}, {0x3062}},
+    {"Ctrl/Z elsewhere", Entry::kXterm, {"\032"}, {0x2C1A}},
+    {"the VT220's Backspace is BS", Entry::kVt220, {"\010"}, {key::kBackspace}},
+    {"the VT220's Find is no Home", Entry::kVt220, {"\033[1~b"}, {0x3062}},
+    {"the Linux console's Home", Entry::kLinux, {"\033[1~"}, {key::kHome}},
+};
+
+class KeyParserTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(KeyParserTest, GivesThePcKeys) {
+  const ParseCase& c = GetParam();
+  static KeyParser parser;
+  BuildTable(parser, c.entry);
+  std::vector<std::uint16_t> keys;
+  for (const std::string& burst : c.bursts) {
+    Feed(parser, burst, keys);
+    PassDelay(parser, keys);
+  }
+  EXPECT_EQ(keys, c.keys) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, KeyParserTest, testing::ValuesIn(kParseCases));
+
+TEST(KeyParserWaitTest, WaitsForTheDelayOnlyWhereMoreBytesCouldFollow) {
+  struct WaitCase {
+    const char* held;
+    KeyStep step;
+  };
+  const WaitCase cases[] = {
+      {"\033", KeyStep::kUnfinished},     {"\033[", KeyStep::kUnfinished},
+      {"\033[1;5", KeyStep::kUnfinished}, {"\033[9", KeyStep::kUnfinished},
+      {"\033O", KeyStep::kUnfinished},    {"\xD0", KeyStep::kUnfinished},
+      {"\xE2\x95", KeyStep::kUnfinished}, {"", KeyStep::kNone},
+  };
+  static KeyParser parser;
+  for (const WaitCase& c : cases) {
+    BuildTable(parser, Entry::kXterm);
+    for (const char* b = c.held; *b != '\0'; ++b)
+      PutKeyByte(parser, static_cast<Byte>(*b));
+    std::uint16_t key = 0;
+    EXPECT_EQ(TakeKey(parser, key), c.step) << testing::PrintToString(std::string(c.held));
+  }
+}
+
+TEST(KeyParserWaitTest, ABurstLongerThanTheBytesHeldIsDecidedWithoutTheDelay) {
+  static KeyParser parser;
+  BuildTable(parser, Entry::kXterm);
+  std::vector<std::uint16_t> keys;
+  Feed(parser, "\033[" + std::string(kHeldKeyBytes - 2, '1'), keys);
+  Feed(parser, "b", keys);
+  EXPECT_EQ(keys, std::vector<std::uint16_t>({0x3062}));
+}
+
+struct BindCase {
+  const char* name;
+  const char* sequence;
+  Binding binding;
+  bool bound;
+  std::uint16_t key;  // what ESC [ A gives afterwards
+};
+
+// On a table holding ESC [ A (Up) and ESC [ 2 ~ (Ins).
+const BindCase kBindCases[] = {
+    {"a new sequence as fallback", "\033[Z", Binding::kFallback, true, key::kUp},
+    {"the same sequence as fallback", "\033[A", Binding::kFallback, false, key::kUp},
+    {"the same sequence over the entry", "\033[A", Binding::kOverEntry, true, key::kRight},
+    {"a longer clashing one over the entry", "\033[AB", Binding::kOverEntry, false, key::kUp},
+    {"a shorter clashing one over the entry", "\033[", Binding::kOverEntry, false, key::kUp},
+    {"a shorter clashing one as fallback", "\033[2", Binding::kFallback, false, key::kUp},
+    {"a clashing one as given", "\033[", Binding::kAsGiven, true, key::kRight},
+    {"the empty sequence", "", Binding::kAsGiven, false, key::kUp},
+    {"too long", "\033[11111111111111111~", Binding::kAsGiven, false, key::kUp},
+};
+
+class BindKeySequenceTest : public testing::TestWithParam<BindCase> {};
+
+TEST_P(BindKeySequenceTest, BindsUnlessItClashes) {
+  const BindCase& c = GetParam();
+  static KeyParser parser;
+  ResetKeyParser(parser);
+  BindKeySequence(parser, "\033[A", key::kUp, Binding::kAsGiven);
+  BindKeySequence(parser, "\033[2~", 0x5200, Binding::kAsGiven);
+  EXPECT_EQ(BindKeySequence(parser, c.sequence, key::kRight, c.binding), c.bound) << c.name;
+  for (const char* b = "\033[A"; *b != '\0'; ++b)
+    PutKeyByte(parser, static_cast<Byte>(*b));
+  PassKeyDelay(parser);
+  std::uint16_t key = 0;
+  EXPECT_EQ(TakeKey(parser, key), KeyStep::kKey) << c.name;
+  EXPECT_EQ(key, c.key) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bindings, BindKeySequenceTest, testing::ValuesIn(kBindCases));
+
+TEST(BindKeySequenceTest, AFullTableBindsNoMore) {
+  static KeyParser parser;
+  ResetKeyParser(parser);
+  char sequence[8];
+  for (int k = 1; k <= kMaxKeySequences; ++k) {
+    std::snprintf(sequence, sizeof sequence, "\033[%d~", k);
+    ASSERT_TRUE(BindKeySequence(parser, sequence, key::kUp, Binding::kAsGiven));
+  }
+  EXPECT_FALSE(BindKeySequence(parser, "\033[Z", key::kUp, Binding::kAsGiven));
+  EXPECT_TRUE(BindKeySequence(parser, "\033[7~", key::kDown, Binding::kAsGiven));  // replaced
+}
+
+}  // namespace
