@@ -43,7 +43,7 @@ void SetCursorPosition(int row, int column);
 
 // --- Clock and speaker ----------------------------------------------------------------------
 
-// The clock tick counter, 18.2 ticks a second.
+// The clock tick counter, 18.2 ticks a second; returns at once.
 std::uint32_t GetTickCount();
 
 // Starts a square wave with the PC timer divisor given.
@@ -56,7 +56,13 @@ struct TimeOfDay {
   int seconds;
   int hundredths;
 };
+// The time of day; returns at once.
 TimeOfDay GetTimeOfDay();
+
+// Blocks until hundredths hundredths of a second have passed or, if key_ends_it, until a key is
+// waiting (at once if one is); the key stays in the buffer. The one way the program lets time
+// pass: the clocks' getters and BiosKeyReady return at once, so waits loop over this.
+void WaitForKeyOrTime(std::uint32_t hundredths, bool key_ends_it);
 
 // --- Keyboard -------------------------------------------------------------------------------
 
@@ -64,7 +70,7 @@ TimeOfDay GetTimeOfDay();
 // The extended read also delivers E0h as the character code of the separate cursor block.
 std::uint16_t BiosReadKey(bool extended);
 
-// Whether a key is waiting; it stays in the buffer.
+// Whether a key is waiting; it stays in the buffer. Returns at once.
 bool BiosKeyReady();
 
 // The two keyboard flag bytes (0040:0017 low, 0040:0018 high).

@@ -109,3 +109,26 @@ TEST_F(KeyboardTest, AKeyAfterTheTimeOutStaysWaiting) {
 }
 
 }  // namespace
+
+namespace {
+
+// The wait blocks on the platform instead of asking for the time and the keys over and over.
+TEST_F(KeyboardTest, TheTimedWaitLetsTimePassInOneWait) {
+  const struct {
+    const char* name;
+    std::uint32_t key_after;  // hundredths; past the time-out: no key ends the wait
+    std::uint32_t clock_after;
+  } cases[] = {
+      {"time-out", 100000, 500},
+      {"a key after two seconds", 200, 200},
+  };
+  for (const auto& c : cases) {
+    ResetMemoryPlatform();
+    PressKey(key::kEsc, c.key_after);
+    WaitKeyOrTimeout(500, key);
+    EXPECT_EQ(memory.clock, c.clock_after) << c.name;
+    EXPECT_EQ(memory.waits, 1) << c.name;
+  }
+}
+
+}  // namespace

@@ -2,8 +2,8 @@
 // shows the PC code of every key read as "key XXXX (n)", n counting the keys. Ctrl/X (2D18h)
 // ends it. Ctrl/U shows the user's own screen until the next key; Ctrl/T reads a console line
 // into an 8-byte buffer and shows it; Ctrl/R runs the command interpreter on "exit 3".
-// With --wait it instead waits 5 seconds for a key, polling, and then writes the processor time
-// it used as "cpu N ms" to the console.
+// With --wait it instead waits 5 seconds for a key, as a message box does, and then writes the
+// processor time it used as "cpu N ms" to the console.
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "display/cp866.h"
+#include "display/keyboard.h"
 #include "display/platform.h"
 
 namespace {
@@ -116,24 +117,6 @@ int ProcessMilliseconds() {
   return static_cast<int>(used.tv_sec * 1000 + used.tv_nsec / 1000000);
 }
 
-int Hundredths(const TimeOfDay& t) {
-  return ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
-}
-
-// As a message box waits: the clock first, then whether a key is there.
-void WaitForKeyOrFiveSeconds() {
-  int start = Hundredths(GetTimeOfDay());
-  for (;;) {
-    int elapsed = Hundredths(GetTimeOfDay()) - start;
-    if (elapsed < 0) elapsed += 8640000;
-    if (elapsed >= 500) return;
-    if (BiosKeyReady()) {
-      BiosReadKey(false);
-      return;
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,7 +126,8 @@ int main(int argc, char** argv) {
     ShowLine(12, "waiting");
     BiosKeyReady();  // shows the screen
     int before = ProcessMilliseconds();
-    WaitForKeyOrFiveSeconds();
+    KeyRecord key;
+    WaitKeyOrTimeout(500, key);  // as a message box waits
     int used = ProcessMilliseconds() - before;
     std::memset(screen, 0, kScreenBytes);
     char text[64];

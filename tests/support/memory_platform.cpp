@@ -71,7 +71,6 @@ void SetCursorPosition(int row, int column) {
 }
 
 std::uint32_t GetTickCount() {
-  ++memory.clock;  // reading the clock in a loop takes time
   return TicksAt(memory.clock);
 }
 
@@ -106,9 +105,18 @@ std::uint16_t BiosReadKey(bool extended) {
 }
 
 bool BiosKeyReady() {
-  if (KeyWaiting()) return true;
-  ++memory.clock;  // a poll that finds nothing lets time pass
-  return false;
+  return KeyWaiting();
+}
+
+// Time passes at once: up to the time given, or to the next scripted key if that comes first.
+void WaitForKeyOrTime(std::uint32_t hundredths, bool key_ends_it) {
+  if (key_ends_it && KeyWaiting()) return;
+  std::uint32_t until = memory.clock + hundredths;
+  if (key_ends_it && !memory.keys.empty() && memory.keys.front().at < until) {
+    until = memory.keys.front().at;
+  }
+  memory.clock = until;
+  ++memory.waits;
 }
 
 // The keys held while the last key was pressed are still held when it has been read.

@@ -1,5 +1,5 @@
 // The in-memory platform the tests link instead of the terminal: a settable 25x80 cell array,
-// scripted keys, a fake clock that advances while the program waits, counters of what the
+// scripted keys, a fake clock that advances while the program waits (at once), counters of what the
 // program did to the hardware, and captured console and process traffic.
 #pragma once
 
@@ -33,7 +33,8 @@ struct MemoryPlatform {
   std::uint16_t last_segment;  // video segment of the last VideoMemory call
   AdapterInfo adapter;         // default: an active EGA
   Byte machine_model;          // default: FFh (not AT-class)
-  std::uint32_t clock;         // hundredths since Reset; never wraps
+  std::uint32_t clock;         // hundredths since Reset; never wraps; moved by the waits
+  int waits = 0;               // WaitForKeyOrTime calls
   std::uint32_t day_start;     // time of day at clock 0, in hundredths since midnight
   std::deque<ScriptedKey> keys;
   int key_reads = 0;  // BiosReadKey calls that returned a key

@@ -3,6 +3,7 @@
 #define _XOPEN_SOURCE_EXTENDED 1
 
 #include <cstdlib>
+#include <ctime>
 
 #include "display/terminal/key_parser.h"
 #include "display/terminal/key_translation.h"
@@ -98,13 +99,28 @@ std::uint16_t BiosReadKey(bool /*extended*/) {
 bool BiosKeyReady() {
   if (key_waiting) return true;
   ShowScreen(ShowPurpose::kKeys);
-  // Every wake-up costs the process tens of microseconds in the kernel: waiting 50 ms keeps a
-  // box's five-second wait to about a hundred of them, and it ends at most that much late.
-  std::uint16_t key = ReadInput(50);
+  std::uint16_t key = ReadInput(0);
   if (key == 0) return false;
   key_waiting = true;
   waiting_key = key;
   return true;
+}
+
+void WaitForKeyOrTime(std::uint32_t hundredths, bool key_ends_it) {
+  const int milliseconds = static_cast<int>(hundredths) * 10;
+  if (!key_ends_it) {
+    // Interrupted by a signal, it ends early; the caller looks at the clock again.
+    timespec pause{milliseconds / 1000, milliseconds % 1000 * 1000000L};
+    nanosleep(&pause, nullptr);
+    return;
+  }
+  if (key_waiting) return;
+  ShowScreen(ShowPurpose::kKeys);
+  // One wake-up for the whole wait: a key, a resize or the time ends it.
+  std::uint16_t key = ReadInput(milliseconds);
+  if (key == 0) return;
+  key_waiting = true;
+  waiting_key = key;
 }
 
 std::uint16_t ReadShiftFlags() {

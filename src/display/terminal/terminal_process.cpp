@@ -56,9 +56,6 @@ int ReadByte() {
 // --- platform.h: clock ---
 
 std::uint32_t GetTickCount() {
-  // Only waits loop on the ticks; a short sleep keeps such a loop idle.
-  timespec pause{0, 5 * 1000 * 1000};
-  nanosleep(&pause, nullptr);
   return static_cast<std::uint32_t>(MonotonicMilliseconds() * 182 / 10000);
 }
 
