@@ -1,12 +1,14 @@
 #include "display/char_fields.h"
 
 std::int16_t FillChars(Byte character, Byte* field, std::int16_t n) {
-  for (int i = 1; i <= n; ++i) field[i - 1] = character;
+  for (int i = 1; i <= n; ++i)
+    field[i - 1] = character;
   return n;
 }
 
 std::int16_t CopyChars(const Byte* source, Byte* destination, std::int16_t n) {
-  for (int i = 1; i <= n; ++i) destination[i - 1] = source[i - 1];
+  for (int i = 1; i <= n; ++i)
+    destination[i - 1] = source[i - 1];
   return n;
 }
 
@@ -24,5 +26,6 @@ std::int16_t FindNotChar(const Byte* field, Byte character, std::int16_t first, 
 
 void MoveBytes(const Byte* source, std::uint16_t source_offset, Byte* destination,
                std::uint16_t destination_offset, std::uint16_t count) {
-  for (unsigned k = 0; k < count; ++k) destination[destination_offset + k] = source[source_offset + k];
+  for (unsigned k = 0; k < count; ++k)
+    destination[destination_offset + k] = source[source_offset + k];
 }

@@ -33,8 +33,12 @@ struct KeyRecord {
   std::uint16_t shift;
 };
 
-inline Byte CharacterCode(const KeyRecord& key) { return static_cast<Byte>(key.code & 0xFF); }
-inline Byte ScanCode(const KeyRecord& key) { return static_cast<Byte>(key.code >> 8); }
+inline Byte CharacterCode(const KeyRecord& key) {
+  return static_cast<Byte>(key.code & 0xFF);
+}
+inline Byte ScanCode(const KeyRecord& key) {
+  return static_cast<Byte>(key.code >> 8);
+}
 
 enum ScreenMode : std::int16_t {
   kReadKey = 0,

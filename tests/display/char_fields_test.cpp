@@ -14,14 +14,14 @@ struct FindCase {
 
 TEST(FindNotChar, FindsTheFirstPositionThatDiffers) {
   const FindCase cases[] = {
-      {"abc   ", 6, 1, -1, 3},   // last non-blank
-      {"abc   ", 1, 6, 1, 1},    // first non-blank
-      {"      ", 6, 1, -1, 0},   // all blank, backwards
-      {"      ", 1, 6, 1, 0},    // all blank, forwards
-      {"  x   ", 5, 1, 1, 0},    // first beyond last: nothing examined
-      {"  x y ", 1, 6, 2, 3},    // every second position: 1, 3, 5
-      {"  x y ", 2, 6, 2, 0},    // 2, 4, 6 are blank
-      {"x     ", 1, 1, 1, 1},    // a single position
+      {"abc   ", 6, 1, -1, 3},  // last non-blank
+      {"abc   ", 1, 6, 1, 1},   // first non-blank
+      {"      ", 6, 1, -1, 0},  // all blank, backwards
+      {"      ", 1, 6, 1, 0},   // all blank, forwards
+      {"  x   ", 5, 1, 1, 0},   // first beyond last: nothing examined
+      {"  x y ", 1, 6, 2, 3},   // every second position: 1, 3, 5
+      {"  x y ", 2, 6, 2, 0},   // 2, 4, 6 are blank
+      {"x     ", 1, 1, 1, 1},   // a single position
   };
   for (const FindCase& c : cases) {
     EXPECT_EQ(FindNotChar(reinterpret_cast<const Byte*>(c.field), kBlank, c.first, c.last, c.step),

@@ -55,7 +55,8 @@ TEST(EncodeUtf8Test, EveryLengthDecodesBackToItsCharacter) {
     char bytes[4] = {};
     int n = EncodeUtf8(c, bytes);
     char32_t back = 0;
-    EXPECT_EQ(DecodeUtf8(reinterpret_cast<const Byte*>(bytes), n, back), n) << static_cast<std::uint32_t>(c);
+    EXPECT_EQ(DecodeUtf8(reinterpret_cast<const Byte*>(bytes), n, back), n)
+        << static_cast<std::uint32_t>(c);
     EXPECT_EQ(back, c);
     EXPECT_EQ(n, c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4);
   }

@@ -13,9 +13,9 @@
 namespace {
 
 // A table like the one curses gives for xterm, with keys the PC lacks among them.
-constexpr const char* kEntry[] = {"\033OA", "\033OB", "\033OC", "\033OD", "\033OH", "\033OF",
-                                  "\033OP", "\033[1;2B", "\033[18;2~", "\033[1;5D", "\033[23~",
-                                  "\033Ox", "\033[<", "\177", "\033[3~", "\033[5~"};
+constexpr const char* kEntry[] = {
+    "\033OA",     "\033OB",    "\033OC",   "\033OD", "\033OH", "\033OF", "\033OP",  "\033[1;2B",
+    "\033[18;2~", "\033[1;5D", "\033[23~", "\033Ox", "\033[<", "\177",   "\033[3~", "\033[5~"};
 
 void Drain(KeyParser& parser, std::vector<std::uint16_t>& keys, bool delay_passed) {
   std::uint16_t key = 0;

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kRecord = 2048;
-
 const HostileKey kDown{"Down", 0x5000};
 const HostileKey kUp{"Up", 0x4800};
 const HostileKey kPgDn{"NPage", 0x5100};
