@@ -223,3 +223,19 @@ TEST(BindKeySequenceTest, AFullTableBindsNoMore) {
 }
 
 }  // namespace
+
+// In a single-byte locale (KOI8-R here) each byte is a character of its own, as the locale's
+// table says; a byte the table lacks types nothing.
+TEST(KeyParser, TakesSingleByteCharactersFromTheLocaleTable) {
+  static KeyParser parser;
+  BuildTable(parser, Entry::kXterm);
+  char32_t koi8[256] = {};
+  koi8['b'] = U'b';
+  koi8[0xE6] = U'Ф';
+  koi8[0xC6] = U'ф';
+  UseSingleByteCharacters(parser, koi8);
+  std::vector<std::uint16_t> keys;
+  Feed(parser, "\xE6\xC6\xD0\xB6\033OAb", keys);
+  PassDelay(parser, keys);
+  EXPECT_EQ(keys, (std::vector<std::uint16_t>{0x0094, 0x00E4, key::kUp, 0x3062}));
+}

@@ -121,6 +121,12 @@ void ResetKeyParser(KeyParser& parser) {
   parser.count = 0;
   parser.held_count = 0;
   parser.delay_passed = false;
+  parser.single_byte = false;
+}
+
+void UseSingleByteCharacters(KeyParser& parser, const char32_t characters[256]) {
+  parser.single_byte = true;
+  std::memcpy(parser.characters, characters, sizeof parser.characters);
 }
 
 bool BindKeySequence(KeyParser& parser, const char* sequence, std::uint16_t key, Binding binding) {
@@ -203,10 +209,16 @@ KeyStep TakeKey(KeyParser& parser, std::uint16_t& key) {
       key = kEscapeKey;
       return KeyStep::kKey;
     }
-    if (!now && Utf8Unfinished(held, parser.held_count)) return KeyStep::kUnfinished;
     char32_t character = 0;
-    DropHeld(parser, DecodeUtf8(held, parser.held_count, character));
-    if (character == kNotUtf8) continue;
+    if (parser.single_byte) {
+      character = parser.characters[held[0]];
+      DropHeld(parser, 1);
+      if (character == 0) continue;
+    } else {
+      if (!now && Utf8Unfinished(held, parser.held_count)) return KeyStep::kUnfinished;
+      DropHeld(parser, DecodeUtf8(held, parser.held_count, character));
+      if (character == kNotUtf8) continue;
+    }
     key = TranslateKey(false, static_cast<std::uint32_t>(character));
     if (key != 0) return KeyStep::kKey;
   }

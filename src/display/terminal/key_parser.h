@@ -23,6 +23,10 @@ struct KeyParser {
   Byte held[kHeldKeyBytes];  // bytes received that have not yet made a key
   int held_count;
   bool delay_passed;  // the escape delay has passed since the last byte
+  // Typed characters come in UTF-8, or in a locale's single-byte character set: one byte each,
+  // the character given by this table (0 = none).
+  bool single_byte;
+  char32_t characters[256];
 };
 
 // How a sequence is bound to a key.
@@ -33,8 +37,11 @@ enum class Binding {
   kFallback,   // only where the table has neither this sequence nor one clashing with it
 };
 
-// Empties the table and the bytes held.
+// Empties the table and the bytes held; typed characters are taken as UTF-8.
 void ResetKeyParser(KeyParser& parser);
+
+// Takes typed characters as one byte each, byte b standing for characters[b] (0 = none).
+void UseSingleByteCharacters(KeyParser& parser, const char32_t characters[256]);
 
 // Binds a sequence (a C string) to a PC key code; returns whether it is bound.
 bool BindKeySequence(KeyParser& parser, const char* sequence, std::uint16_t key, Binding binding);

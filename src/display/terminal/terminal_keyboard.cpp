@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <cwchar>
 
 #include "display/terminal/key_parser.h"
 #include "display/terminal/key_translation.h"
@@ -49,10 +50,23 @@ std::uint16_t ReadInput(int wait_milliseconds) {
   }
 }
 
+// Typed characters arrive in the locale's character set. Outside UTF-8 only the single-byte
+// sets (KOI8-R, CP1251 and the like) hold the Cyrillic letters; their bytes are looked up once.
+void TakeLocaleCharacters() {
+  if (MB_CUR_MAX != 1) return;
+  char32_t characters[256] = {};
+  for (int byte = 0; byte <= 0xFF; ++byte) {
+    const wint_t character = btowc(byte);
+    if (character != WEOF) characters[byte] = static_cast<char32_t>(character);
+  }
+  UseSingleByteCharacters(parser, characters);
+}
+
 }  // namespace
 
 void StartKeyboard() {
   ResetKeyParser(parser);
+  TakeLocaleCharacters();
   for (int code = KEY_MIN; code <= KEY_MAX + kExtendedKeyCodes; ++code) {
     const std::uint16_t key = TranslateKey(true, static_cast<std::uint32_t>(code));
     for (int kept = 0;;) {
