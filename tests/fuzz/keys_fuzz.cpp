@@ -1,5 +1,6 @@
 // Fuzz target: terminal input through the key parser. The first byte gives how many sequences
-// of the input join the table (up to 7, each a length byte and its bytes), then come the bytes
+// of the input join the table (up to 7, each a length byte and its bytes) and, with bit 3, that
+// characters are typed in a single-byte set (Latin-1) instead of UTF-8; then come the bytes
 // typed; FFh stands for the escape delay passing. Every stretch between two delays is parsed
 // twice, taking keys after each byte and after the whole stretch, and both must agree; once the
 // delay has passed nothing may wait.
@@ -53,6 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char* sequence : kEntry)
     BindKeySequence(*table, sequence, entry_key++, Binding::kAsGiven);
   std::size_t at = 0;
+  if (size > 0 && (data[0] & 0x08) != 0) {
+    char32_t latin1[256];
+    for (int k = 0; k <= 0xFF; ++k)
+      latin1[k] = static_cast<char32_t>(k);
+    UseSingleByteCharacters(*table, latin1);
+  }
   int added = size > 0 ? data[at++] % 8 : 0;
   for (; added > 0 && at < size; --added) {
     std::size_t length = data[at++] % (kMaxSequenceLength + 1);
