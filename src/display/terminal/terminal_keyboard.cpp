@@ -54,10 +54,15 @@ std::uint16_t ReadInput(int wait_milliseconds) {
 // sets (KOI8-R, CP1251 and the like) hold the Cyrillic letters; their bytes are looked up once.
 void TakeLocaleCharacters() {
   if (MB_CUR_MAX != 1) return;
+  // mbrtowc rather than btowc: glibc's inline btowc would bring in the C++ run-time library.
   char32_t characters[256] = {};
   for (int byte = 0; byte <= 0xFF; ++byte) {
-    const wint_t character = btowc(byte);
-    if (character != WEOF) characters[byte] = static_cast<char32_t>(character);
+    const char text = static_cast<char>(byte);
+    wchar_t character = 0;
+    std::mbstate_t state{};
+    if (std::mbrtowc(&character, &text, 1, &state) == 1) {
+      characters[byte] = static_cast<char32_t>(character);
+    }
   }
   UseSingleByteCharacters(parser, characters);
 }
