@@ -110,7 +110,7 @@ std::uint16_t BiosReadKey(bool /*extended*/) {
       return waiting_key;
     }
     ShowScreen(ShowPurpose::kKeys);
-    std::uint16_t key = ReadInput(1000);  // a resize ends the wait at once
+    std::uint16_t key = ReadInput(-1);  // no time limit: a resize ends the wait at once
     if (key != 0) return key;
   }
 }
