@@ -1,6 +1,7 @@
 #include "database/database_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,8 +83,22 @@ void OpenDatabaseFile(const char* name, std::int16_t& status) {
     return;
   }
   std::memcpy(database_name, name, length + 1);
-  database = open(database_name, O_RDONLY | O_CLOEXEC);
-  if (database < 0) status = -1;
+  // Without blocking, so that a FIFO of that name cannot hold the reader before its first
+  // screen; anything but a regular file fails as a missing one does.
+  database = open(database_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (database < 0) {
+    status = -1;
+    return;
+  }
+  struct stat file {};
+  bool regular = fstat(database, &file) == 0 && S_ISREG(file.st_mode);
+  if (!regular || fcntl(database, F_SETFL, fcntl(database, F_GETFL) & ~O_NONBLOCK) != 0) {
+    int error = regular ? errno : S_ISDIR(file.st_mode) ? EISDIR : EINVAL;
+    close(database);
+    errno = error;
+    database = -1;
+    status = -1;
+  }
 }
 
 void ReadDirectory(RecordBuffer& buffer, Byte title[kTitleWidth], SubsectionDirectory& directory) {

@@ -32,7 +32,7 @@ void LocateProgramDirectory(ProgramPath& path);
 void OpenDatabase(ProgramPath& path, std::int16_t& status);
 
 // Opens the database file name (any path) for reading in place of the one open before;
-// status := -1 if it cannot be opened (errno says why), else unchanged.
+// status := -1 if it cannot be opened or is not a regular file (errno says why), else unchanged.
 void OpenDatabaseFile(const char* name, std::int16_t& status);
 
 // Reads the header and the directory: the 32 title characters, N, and entries 1 to N (up to

@@ -1,6 +1,7 @@
 #include "database/database_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -113,7 +114,11 @@ TEST_F(OpenDatabaseTest, OpensADatabaseFileByItsPath) {
 
 TEST_F(OpenDatabaseTest, OpenDatabaseFileFailsWithStatusMinusOne) {
   Install(WriterDatabase{});
-  const std::string names[] = {directory + "missing.db", directory + std::string(5000, 'x'), ""};
+  // A FIFO must not block the open (no writer ever comes); a directory opens but is no file.
+  ASSERT_EQ(mkfifo((directory + "fifo.db").c_str(), 0600), 0);
+  std::filesystem::create_directory(directory + "directory.db");
+  const std::string names[] = {directory + "missing.db", directory + std::string(5000, 'x'), "",
+                               directory + "fifo.db", directory + "directory.db"};
   for (const std::string& name : names) {
     state->status = 0;
     OpenDatabaseFile(name.c_str(), state->status);
