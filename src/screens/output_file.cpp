@@ -20,6 +20,7 @@ constexpr Byte kFormFeed = 0x0C;
 constexpr int kBlockCapacity = (kPageWidth + 2) + 2 + kMaxLines * (kLineWidth + 2) + 3;
 
 int output_descriptor = -1;
+off_t output_length = 0;           // the whole blocks written so far
 char output_name[kNameWidth + 1];  // the name without its trailing blanks, terminated
 Byte block[kBlockCapacity];
 
@@ -46,7 +47,15 @@ void CreateOutputFile(const Byte* name) {
   output_descriptor = -1;
   if (unlink(output_name) != 0 && errno != ENOENT) FailIo("delete", output_name, errno, nullptr);
   output_descriptor = open(output_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  output_length = 0;
   if (output_descriptor < 0) FailIo("create", output_name, errno, nullptr);
+}
+
+// A write that failed part-way: the file is cut back to its whole blocks before the report.
+[[noreturn]] void FailWrite(int error, const char* reason) {
+  int ignored = ftruncate(output_descriptor, output_length);
+  (void)ignored;
+  FailIo("write", output_name, error, reason);
 }
 
 // Hands the whole block to the system at once, so that it is in the file even if the reader is
@@ -57,10 +66,11 @@ void WriteBlock(int length) {
     ssize_t n =
         write(output_descriptor, block + written, static_cast<std::size_t>(length - written));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FailIo("write", output_name, errno, nullptr);
-    if (n == 0) FailIo("write", output_name, 0, "nothing could be written");
+    if (n < 0) FailWrite(errno, nullptr);
+    if (n == 0) FailWrite(0, "nothing could be written");
     written += static_cast<int>(n);
   }
+  output_length += length;
 }
 
 }  // namespace

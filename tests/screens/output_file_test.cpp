@@ -189,25 +189,27 @@ TEST_F(OutputFileTest, OldFileThatCannotBeDeletedEndsTheProgram) {
   EXPECT_TRUE(fs::is_directory("vatrek.txt/inside"));
 }
 
-// A file size limit makes the system take only part of the block and then refuse the rest: the
-// part lands in the file, the rest is offered again and its refusal ends the program.
-TEST_F(OutputFileTest, FailedWriteEndsTheProgramAfterAShortWrite) {
-  constexpr rlim_t kLimit = 20;
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < kLimit) GTEST_SKIP();
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+// A file size limit makes the system take only part of a block and then refuse the rest: the
+// refusal ends the program, and the file keeps the blocks before it whole and nothing of this one.
+TEST_F(OutputFileTest, FailedWriteEndsTheProgramAndLeavesNoPartOfTheBlock) {
   SetTitle("Limited");
   AddLine("a line that goes past the limit");
+  Write();
+  const std::string first = Contents("vatrek.txt");
+  const rlim_t limit = first.size() + 20;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < limit) GTEST_SKIP();
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
   rlimit limited = saved;
-  limited.rlim_cur = kLimit;
+  limited.rlim_cur = limit;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
   int status = WriteAndTakeExit();
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(memory.error_output, std::string("ovrin: write vatrek.txt: ") + std::strerror(EFBIG));
-  EXPECT_EQ(Contents("vatrek.txt"), std::string(20, ' '));
+  EXPECT_EQ(Contents("vatrek.txt"), first);
 }
 
 }  // namespace
