@@ -1,6 +1,7 @@
 // The process services of the terminal platform: these need no terminal.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "display/cp866.h"
 #include "display/platform.h"
+#include "display/terminal/terminal_state.h"
 #include "support/scratch_directory.h"
 
 namespace {
@@ -117,54 +120,78 @@ TEST(ProgramFilePathTest, GivesThisProgramsFile) {
   EXPECT_EQ(ProgramFilePath(buffer, n - 1), -1);
 }
 
-// Feeds text to standard input for ConsoleReadLine.
-class ConsoleInput {
+// A terminal for ReadConsoleLine: a socket pair, read and written both ways like a terminal;
+// the test side types the text and then ends the input, and sees what was written back.
+class ConsoleTerminal {
  public:
-  explicit ConsoleInput(const std::string& text) {
-    saved_ = dup(STDIN_FILENO);
-    int pipe_ends[2];
-    EXPECT_EQ(pipe(pipe_ends), 0);
-    EXPECT_EQ(write(pipe_ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(pipe_ends[1]);
-    dup2(pipe_ends[0], STDIN_FILENO);
-    close(pipe_ends[0]);
+  explicit ConsoleTerminal(const std::string& text) {
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends_), 0);
+    EXPECT_EQ(write(ends_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    shutdown(ends_[1], SHUT_WR);
   }
-  ~ConsoleInput() {
-    dup2(saved_, STDIN_FILENO);
-    close(saved_);
+  ~ConsoleTerminal() {
+    close(ends_[0]);
+    close(ends_[1]);
+  }
+
+  std::string ReadLine(int capacity) {
+    Byte buffer[128];
+    int n = ReadConsoleLine(ends_[0], buffer, capacity);
+    if (n < 0) return "<end>";
+    return std::string(reinterpret_cast<const char*>(buffer), n);
+  }
+
+  // What the reader wrote to the terminal so far.
+  std::string Written() {
+    shutdown(ends_[0], SHUT_WR);
+    std::string out;
+    char chunk[64];
+    for (ssize_t n; (n = read(ends_[1], chunk, sizeof chunk)) > 0;)
+      out.append(chunk, n);
+    return out;
   }
 
  private:
-  int saved_;
+  int ends_[2];
 };
 
-std::string ReadLine(int capacity) {
-  Byte buffer[128];
-  int n = ConsoleReadLine(buffer, capacity);
-  if (n < 0) return "<end>";
-  return std::string(reinterpret_cast<const char*>(buffer), n);
-}
-
 TEST(ConsoleReadLineTest, CutsALongLineAndDropsItsRest) {
-  ConsoleInput input("abcdefghij\nxy\n");
-  EXPECT_EQ(ReadLine(8), "abcdefgh");
-  EXPECT_EQ(ReadLine(8), "xy");
-  EXPECT_EQ(ReadLine(8), "<end>");
+  ConsoleTerminal terminal("abcdefghij\nxy\n");
+  EXPECT_EQ(terminal.ReadLine(8), "abcdefgh");
+  EXPECT_EQ(terminal.ReadLine(8), "xy");
+  EXPECT_EQ(terminal.ReadLine(8), "<end>");
 }
 
 TEST(ConsoleReadLineTest, ConvertsUtf8ToCodePage866) {
-  ConsoleInput input("Дир ё€x\r\n\xD0\n");
+  ConsoleTerminal terminal("Дир ё€x\r\n\xD0\n");
   static constexpr auto kExpected = Cp866(u8"Дир ёx");  // the euro sign has no code
-  EXPECT_EQ(ReadLine(80),
+  EXPECT_EQ(terminal.ReadLine(80),
             std::string(reinterpret_cast<const char*>(kExpected.data()), kExpected.length));
-  EXPECT_EQ(ReadLine(80), "");  // a broken sequence gives no character
+  EXPECT_EQ(terminal.ReadLine(80), "");  // a broken sequence gives no character
 }
 
-TEST(ConsoleReadLineTest, AnUnendedLastLineIsStillALine) {
-  ConsoleInput input("dir");
-  EXPECT_EQ(ReadLine(80), "dir");
-  EXPECT_EQ(ReadLine(80), "<end>");
-  EXPECT_TRUE(ConsoleAtLineStart());
+// The terminal echoes no line end for the end of input: the reader writes one, so that what
+// follows starts on a new line; a typed line end is echoed by the terminal, and none is added.
+TEST(ConsoleReadLineTest, TheEndOfInputMovesToANewLine) {
+  struct Case {
+    std::string typed;
+    std::vector<std::string> lines;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"", {"<end>"}, "\n"},
+      {"dir", {"dir"}, "\n"},  // an unended last line is still a line
+      {"dir\n", {"dir"}, ""},
+      {"dir\n", {"dir", "<end>"}, "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("typed '" + c.typed + "'");
+    ConsoleTerminal terminal(c.typed);
+    for (const std::string& line : c.lines)
+      EXPECT_EQ(terminal.ReadLine(80), line);
+    EXPECT_TRUE(ConsoleAtLineStart());
+    EXPECT_EQ(terminal.Written(), c.written);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The terminal's modes: full-screen mode on the alternate screen while the program shows its
 // cells, the normal screen (with keys read raw, or in the shell's modes) while every cell is a
 // host cell or the console is used, and the way back to the terminal the user had.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -12,9 +16,14 @@
 #include "display/terminal/terminal_colours.h"
 #include "display/terminal/terminal_state.h"
 
+// Last: term.h defines macros named after terminal capabilities, such as lines.
+#include <curses.h>
+#include <term.h>
+
 namespace {
 
 bool started;                     // curses set up
+int terminal = -1;                // the controlling terminal, once opened
 volatile std::sig_atomic_t mode;  // a TerminalMode; read by the signal handlers
 
 void SetMode(TerminalMode new_mode) {
@@ -30,11 +39,40 @@ void SetLocale() {
   }
 }
 
+// A terminal that cannot move its cursor would get every row on one line: it is refused before
+// anything is written to it.
+void CheckTerminalEntry(int descriptor) {
+  int error = 0;
+  if (setupterm(nullptr, descriptor, &error) != OK) {
+    FailIo("open", "terminal", 0, "not a terminal that curses can drive (see TERM)");
+  }
+  const char* address = tigetstr("cup");
+  bool addressable =
+      address != nullptr && address != reinterpret_cast<const char*>(-1) && tigetflag("hc") <= 0;
+  del_curterm(cur_term);
+  if (!addressable) FailIo("open", "terminal", 0, "the terminal cannot move its cursor (see TERM)");
+}
+
+// Ctrl+\ is a key of the reader, not the terminal's quit signal, for as long as curses runs;
+// curses keeps this in its program modes and has the shell's modes from before.
+void DisableQuitCharacter() {
+  termios modes{};
+  if (tcgetattr(terminal, &modes) != 0) return;
+  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+  tcsetattr(terminal, TCSANOW, &modes);
+  def_prog_mode();
+}
+
 void StartCurses() {
   InstallEndSignals();
   SetLocale();
-  SaveShellModes();
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
+  const int descriptor = TerminalDescriptor();
+  SaveShellModes(descriptor);
+  CheckTerminalEntry(descriptor);
+  // Two streams over the one descriptor, neither closed: the process ends with them.
+  FILE* output = fdopen(descriptor, "w");
+  FILE* input = fdopen(descriptor, "r");
+  if (output == nullptr || input == nullptr || newterm(nullptr, output, input) == nullptr) {
     FailIo("open", "terminal", 0, "not a terminal that curses can drive (see TERM)");
   }
   started = true;
@@ -46,20 +84,64 @@ void StartCurses() {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);  // for the keypad's transmit mode; the keys are read as bytes
   meta(stdscr, TRUE);
+  DisableQuitCharacter();
   SetUpColours();
   StartKeyboard();
   PrepareEndRestore();
   terminal_cells.repaint = true;
 }
 
+char leave_sequence[256];  // the terminal's way off the alternate screen, padding applied
+int leave_length;
+
+int KeepLeaveByte(int byte) {
+  if (leave_length < static_cast<int>(sizeof leave_sequence)) {
+    leave_sequence[leave_length++] = static_cast<char>(byte);
+  }
+  return byte;
+}
+
+// Curses writes a carriage return after leaving the alternate screen, which would put the
+// user's cursor back at the start of its line: the alternate screen is left after curses is
+// done, so that the terminal's own saved cursor stands.
+void EndCursesWindow() {
+  def_prog_mode();
+  char* leave = exit_ca_mode;
+  exit_ca_mode = nullptr;
+  endwin();
+  exit_ca_mode = leave;
+  if (leave == nullptr) return;
+  leave_length = 0;
+  tputs(leave, 1, KeepLeaveByte);
+  for (int done = 0; done < leave_length;) {
+    ssize_t n =
+        write(terminal, leave_sequence + done, static_cast<std::size_t>(leave_length - done));
+    if (n <= 0 && errno != EINTR) break;
+    if (n > 0) done += static_cast<int>(n);
+  }
+}
+
 void LeaveFullScreen() {
   if (Mode() != TerminalMode::kFullScreen) return;
-  def_prog_mode();
-  endwin();
+  EndCursesWindow();
   SetMode(TerminalMode::kShell);
 }
 
 }  // namespace
+
+int TerminalDescriptor() {
+  if (terminal >= 0) return terminal;
+  terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) FailIo("open", "terminal", errno, nullptr);
+  return terminal;
+}
+
+void CheckTerminalInput() {
+  pollfd watch{terminal, POLLIN, 0};
+  if (poll(&watch, 1, 0) == 1 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    FailIo("read", "terminal", EIO, nullptr);
+  }
+}
 
 TerminalMode Mode() {
   return static_cast<TerminalMode>(mode);
@@ -112,8 +194,7 @@ void ShowScreen(ShowPurpose purpose) {
 void RestoreTerminal() {
   if (!started) return;
   if (Mode() == TerminalMode::kFullScreen) {
-    def_prog_mode();
-    endwin();
+    EndCursesWindow();
   } else if (Mode() == TerminalMode::kHostKeys) {
     reset_shell_mode();
   }
@@ -128,7 +209,7 @@ void SpeakerOn(std::uint16_t /*divisor*/) {
   if (Mode() == TerminalMode::kFullScreen) {
     beep();
   } else {
-    ssize_t ignored = write(STDOUT_FILENO, "\a", 1);
+    ssize_t ignored = write(TerminalDescriptor(), "\a", 1);
     (void)ignored;
   }
 }

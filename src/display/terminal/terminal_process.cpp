@@ -1,4 +1,5 @@
 // The clock, the console, the command interpreter and the ends of the process, on POSIX.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,11 +41,22 @@ void WriteAll(int fd, const char* bytes, int length) {
   }
 }
 
-// Reads one byte of standard input: the byte, or -1 at its end.
-int ReadByte() {
+// Descriptors 0 to 2 closed at start are opened on /dev/null before anything else, so that no
+// file the reader opens can take their place and be read or written as a standard stream.
+bool OpenStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY) != descriptor) return false;
+  }
+  return true;
+}
+const bool standard_descriptors_open = OpenStandardDescriptors();
+
+// Reads one byte from the terminal: the byte, or -1 at the end of input.
+int ReadByte(int terminal) {
   for (;;) {
     unsigned char byte;
-    ssize_t n = read(STDIN_FILENO, &byte, 1);
+    ssize_t n = read(terminal, &byte, 1);
     if (n == 1) return byte;
     if (n < 0 && errno == EINTR) continue;
     return -1;
@@ -77,12 +89,15 @@ int ProgramFilePath(char* buffer, int capacity) {
 
 void ConsoleWrite(const Byte* text, int length) {
   ShowScreen(ShowPurpose::kConsole);
+  // On the user's own screen it is the exit message, the one thing standard output carries;
+  // the prompt of the shell and what follows it are for the user, at the terminal.
+  const int out_descriptor = AllHostCells() ? STDOUT_FILENO : TerminalDescriptor();
   char out[3 * 256];
   int done = 0;
   while (done < length) {
     int part = length - done < 256 ? length - done : 256;
     int n = Cp866ToUtf8(text + done, part, ControlCodes::kAsThemselves, out, sizeof out);
-    WriteAll(STDOUT_FILENO, out, n);
+    WriteAll(out_descriptor, out, n);
     done += part;
   }
   if (length > 0) console_at_line_start = text[length - 1] == '\n';
@@ -92,16 +107,21 @@ bool ConsoleAtLineStart() {
   return console_at_line_start;
 }
 
-int ConsoleReadLine(Byte* buffer, int capacity) {
-  ShowScreen(ShowPurpose::kConsole);
+int ReadConsoleLine(int terminal, Byte* buffer, int capacity) {
   int length = 0;
-  int byte = ReadByte();
-  if (byte < 0) return -1;
+  int byte = ReadByte(terminal);
+  if (byte < 0) {
+    // The end of input echoes nothing: what follows starts on a line of its own.
+    WriteAll(terminal, "\n", 1);
+    console_at_line_start = true;
+    return -1;
+  }
   // The whole line is read even when it is longer than the buffer, so that its rest can never
   // be taken for the next line. Bytes are held until they make a character or cannot.
   Byte held[4];
   int count = 0;
-  for (;; byte = ReadByte()) {
+  for (;; byte = ReadByte(terminal)) {
+    if (byte < 0) WriteAll(terminal, "\n", 1);  // ended without a typed line end
     bool end = byte < 0 || byte == '\n';
     if (!end) held[count++] = static_cast<Byte>(byte);
     while (count > 0 && (end || !Utf8Unfinished(held, count))) {
@@ -117,6 +137,11 @@ int ConsoleReadLine(Byte* buffer, int capacity) {
   }
   console_at_line_start = true;  // the typed line end was echoed
   return length;
+}
+
+int ConsoleReadLine(Byte* buffer, int capacity) {
+  ShowScreen(ShowPurpose::kConsole);
+  return ReadConsoleLine(TerminalDescriptor(), buffer, capacity);
 }
 
 bool RunInterpreter(const Byte* command, int length) {
@@ -144,6 +169,8 @@ bool RunInterpreter(const Byte* command, int length) {
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGQUIT);
+  sigaddset(&defaults, SIGPIPE);  // ignored by the reader only
+  sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t child = 0;

@@ -16,6 +16,7 @@
 namespace {
 
 struct EndRestore {
+  int terminal;         // the controlling terminal's descriptor
   termios shell_modes;  // the terminal's modes as found
   bool have_shell_modes;
   char restore[512];  // what puts the terminal back from full-screen mode
@@ -39,15 +40,16 @@ void AppendCapability(char* out, int& length, int capacity, const char* name) {
 void RestoreFromSignal() {
   TerminalMode mode = Mode();
   if (mode == TerminalMode::kFullScreen && end_restore.restore_length > 0) {
-    ssize_t ignored = write(STDOUT_FILENO, end_restore.restore, end_restore.restore_length);
+    ssize_t ignored = write(end_restore.terminal, end_restore.restore, end_restore.restore_length);
     (void)ignored;
   }
   if (mode == TerminalMode::kHostKeys && end_restore.keypad_off_length > 0) {
-    ssize_t ignored = write(STDOUT_FILENO, end_restore.keypad_off, end_restore.keypad_off_length);
+    ssize_t ignored =
+        write(end_restore.terminal, end_restore.keypad_off, end_restore.keypad_off_length);
     (void)ignored;
   }
   if (mode != TerminalMode::kShell && end_restore.have_shell_modes) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &end_restore.shell_modes);
+    tcsetattr(end_restore.terminal, TCSANOW, &end_restore.shell_modes);
   }
   MarkShellMode();
 }
@@ -75,16 +77,21 @@ void InstallEndSignals() {
   sigaddset(&action.sa_mask, SIGTERM);
   sigaddset(&action.sa_mask, SIGHUP);
   sigaddset(&action.sa_mask, SIGINT);
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+  sigaddset(&action.sa_mask, SIGQUIT);
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     struct sigaction old {};
     sigaction(signal_number, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;  // started ignoring it: keep doing so
     sigaction(signal_number, &action, nullptr);
   }
+  // A write to a closed pipe or past the file size limit then fails with its own error.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
-void SaveShellModes() {
-  end_restore.have_shell_modes = tcgetattr(STDIN_FILENO, &end_restore.shell_modes) == 0;
+void SaveShellModes(int terminal) {
+  end_restore.terminal = terminal;
+  end_restore.have_shell_modes = tcgetattr(terminal, &end_restore.shell_modes) == 0;
 }
 
 void PrepareEndRestore() {

@@ -35,6 +35,14 @@ enum class TerminalMode {
   kFullScreen,
 };
 
+// The controlling terminal's descriptor (/dev/tty, whatever descriptors 0 to 2 are), opened on
+// the first call; without one the program ends with "ovrin: open terminal: <reason>".
+int TerminalDescriptor();
+
+// After a wait for keys that gave none: ends the program ("ovrin: read terminal: ...", status 1)
+// when the terminal has hung up or failed, since no key can come any more.
+void CheckTerminalInput();
+
 // The mode now; async-signal-safe.
 TerminalMode Mode();
 
@@ -58,11 +66,13 @@ void RestoreTerminal();
 
 // --- terminal_signals.cpp ---
 
-// Installs the handlers of SIGTERM, SIGHUP and SIGINT once, before the terminal is touched.
+// Installs the handlers of SIGTERM, SIGHUP, SIGINT and SIGQUIT once, before the terminal is
+// touched, and ignores SIGPIPE and SIGXFSZ, so that a failed write is reported as one.
 void InstallEndSignals();
 
-// Keeps the terminal's modes as found, before curses changes them.
-void SaveShellModes();
+// Keeps the modes of the terminal (a descriptor) as found, before curses changes them; a signal
+// puts them back there.
+void SaveShellModes(int terminal);
 
 // Prepares, once curses has read the terminal entry, what a signal handler writes to give the
 // terminal back.
@@ -73,3 +83,9 @@ void PrepareEndRestore();
 // Takes the key sequences of the terminal entry over from curses, which from then on gives
 // the raw bytes; call after keypad(stdscr, TRUE).
 void StartKeyboard();
+
+// --- terminal_process.cpp ---
+
+// ConsoleReadLine on a terminal (a descriptor open for reading and writing); at the end of input
+// it writes a line end there, since the terminal echoed none.
+int ReadConsoleLine(int terminal, Byte* buffer, int capacity);
