@@ -3,6 +3,7 @@
 #define _XOPEN_SOURCE_EXTENDED 1
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <cwchar>
 
@@ -33,6 +34,7 @@ std::uint16_t ReadInput(int wait_milliseconds) {
     timeout(step == KeyStep::kUnfinished ? get_escdelay() : wait_milliseconds);
     int input = getch();
     if (input == ERR) {
+      if (wait_milliseconds != 0) CheckTerminalInput();  // a hung-up terminal gives ERR at once
       if (step == KeyStep::kNone) return 0;
       PassKeyDelay(parser);
     } else if (input == KEY_RESIZE) {
@@ -99,6 +101,7 @@ void StartKeyboard() {
                     Binding::kOverEntry);
   }
   BindFallbackKeys(parser);
+  if (std::strncmp(termname(), "linux", 5) == 0) BindLinuxConsoleKeys(parser);
 }
 
 // --- platform.h: keyboard ---
