@@ -21,19 +21,20 @@ const std::vector<EntryKey> kXterm = {
     {"\033[1;2B", 0},     {"\033[18;2~", 0},                        // F19 to curses
     {"\033[1;5D", 0},     {"\033[23~", 0},          {"\033Ox", 0},  // keypad 8, no PC key
     {"\033[<", 0},        {"\177", key::kBackspace}};
-const std::vector<EntryKey> kLinux = {{"\033[[A", key::F(1)},
-                                      {"\033[A", key::kUp},
-                                      {"\033[1~", key::kHome},
-                                      {"\032", 0},  // the suspend key
-                                      {"\033\t", 0}};
+const std::vector<EntryKey> kLinux = {{"\033[[A", key::F(1)},  {"\033[A", key::kUp},
+                                      {"\033[1~", key::kHome}, {"\032", 0},  // the suspend key
+                                      {"\033\t", 0x0F00},                    // back tab
+                                      {"\033[33~", 0}};                      // F19
+// Find and Select, with the keys the key translation gives them.
 const std::vector<EntryKey> kVt220 = {{"\010", key::kBackspace},
-                                      {"\033[1~", 0},  // Find
+                                      {"\033[1~", key::kHome},
+                                      {"\033[4~", key::kEnd},
                                       {"\033[A", key::kUp}};
 
 enum class Entry { kXterm, kLinux, kVt220 };
 
 // The table as the terminal platform builds it: the entry, Ctrl/Left as its kLFT5, then the
-// fallbacks.
+// fallbacks, and the Linux console's own.
 void BuildTable(KeyParser& parser, Entry entry) {
   ResetKeyParser(parser);
   const std::vector<EntryKey>& keys = entry == Entry::kXterm   ? kXterm
@@ -43,6 +44,7 @@ void BuildTable(KeyParser& parser, Entry entry) {
     ASSERT_TRUE(BindKeySequence(parser, k.sequence, k.key, Binding::kAsGiven));
   if (entry == Entry::kXterm) BindKeySequence(parser, "\033[1;5D", 0x7300, Binding::kOverEntry);
   BindFallbackKeys(parser);
+  if (entry == Entry::kLinux) BindLinuxConsoleKeys(parser);
 }
 
 // Feeds one burst byte by byte, taking the keys as they come, as the terminal platform does.
@@ -79,8 +81,17 @@ const ParseCase kParseCases[] = {
     {"ESC alone, after the delay", Entry::kXterm, {"\033"}, {kEsc}},
     {"ESC then Down in one burst", Entry::kXterm, {"\033\033[B"}, {kEsc, key::kDown}},
     {"ESC ESC", Entry::kXterm, {"\033\033"}, {kEsc, kEsc}},
-    {"ESC then a letter", Entry::kXterm, {"\033x"}, {kEsc, key::Char('x', 0x2D)}},
-    {"ESC then a Cyrillic letter", Entry::kXterm, {"\033ж"}, {kEsc, 0x00A6}},
+    {"the second ESC of two starts afresh", Entry::kXterm, {"\033\033x"}, {kEsc, 0x2D00}},
+    {"ESC then a letter is Alt with it", Entry::kXterm, {"\033x"}, {0x2D00}},
+    {"ESC then a capital is Alt with its key", Entry::kXterm, {"\033X"}, {0x2D00}},
+    {"ESC then a digit is Alt with it", Entry::kXterm, {"\0331\033="}, {0x7800, 0x8300}},
+    {"ESC then a shifted digit is Alt with its key", Entry::kXterm, {"\033!"}, {0x7800}},
+    {"ESC then a Cyrillic letter is Alt with its key", Entry::kXterm, {"\033ч"}, {0x2D00}},
+    {"Alt with a key the standard read has no Alt code for",
+     Entry::kXterm,
+     {"\033ж\033;\033\r\033\177\033 b"},
+     {0x3062}},
+    {"ESC and a letter apart are two keys", Entry::kXterm, {"\033", "x"}, {kEsc, 0x2D78}},
     {"an unknown CSI sequence is swallowed", Entry::kXterm, {"\033[1;9Xb"}, {0x3062}},
     {"an unknown SS3 sequence is swallowed", Entry::kXterm, {"\033Ozb"}, {0x3062}},
     {"an unknown SS3 sequence takes one byte whatever it is", Entry::kXterm, {"\033O1b"}, {0x3062}},
@@ -114,13 +125,23 @@ const ParseCase kParseCases[] = {
      {"\xFF\xC1\xBF"
       "b"},
      {0x3062}},
-    {"NUL gives no key", Entry::kXterm, {std::string(1, '\0') + "b"}, {0x3062}},
+    {"NUL is Ctrl/2", Entry::kXterm, {std::string(1, '\0') + "b"}, {0x0300, 0x3062}},
+    {"the control bytes beside the letters",
+     Entry::kXterm,
+     {"\034\035\036\037"},
+     {0x2B1C, 0x1B1D, 0x071E, 0x0C1F}},
+    {"Shift/Tab as a fallback", Entry::kVt220, {"\033[Z"}, {0x0F00}},
     {"the Linux console's F1", Entry::kLinux, {"\033[[A"}, {key::F(1)}},
     {"the Linux console's suspend key gives nothing", Entry::kLinux, {"\032b"}, {0x3062}},
-    {"the Linux console's back tab gives nothing", Entry::kLinux, {"\033\tb"}, {0x3062}},
+    {"the Linux console's back tab is its key, not Alt/Tab", Entry::kLinux, {"\033\t"}, {0x0F00}},
+    {"the Linux console's Shift/F7 of console-setup", Entry::kLinux, {"\033[33~"}, {key::kShiftF7}},
+    {"ESC [33~ elsewhere is F19, no key", Entry::kXterm, {"\033[33~b"}, {0x3062}},
     {"Ctrl/Z elsewhere", Entry::kXterm, {"\032"}, {0x2C1A}},
     {"the VT220's Backspace is BS", Entry::kVt220, {"\010"}, {key::kBackspace}},
-    {"the VT220's Find is no Home", Entry::kVt220, {"\033[1~b"}, {0x3062}},
+    {"the VT220's Find and Select are Home and End",
+     Entry::kVt220,
+     {"\033[1~\033[4~"},
+     {key::kHome, key::kEnd}},
     {"the Linux console's Home", Entry::kLinux, {"\033[1~"}, {key::kHome}},
 };
 
@@ -150,6 +171,7 @@ TEST(KeyParserWaitTest, WaitsForTheDelayOnlyWhereMoreBytesCouldFollow) {
       {"\033[1;5", KeyStep::kUnfinished}, {"\033[9", KeyStep::kUnfinished},
       {"\033O", KeyStep::kUnfinished},    {"\xD0", KeyStep::kUnfinished},
       {"\xE2\x95", KeyStep::kUnfinished}, {"", KeyStep::kNone},
+      {"\033\xD1", KeyStep::kUnfinished}, {"\033x", KeyStep::kKey},
   };
   static KeyParser parser;
   for (const WaitCase& c : cases) {
@@ -225,7 +247,8 @@ TEST(BindKeySequenceTest, AFullTableBindsNoMore) {
 }  // namespace
 
 // In a single-byte locale (KOI8-R here) each byte is a character of its own, as the locale's
-// table says; a byte the table lacks types nothing.
+// table says; a byte the table lacks types nothing. Alt and the control bytes are the same as
+// in UTF-8.
 TEST(KeyParser, TakesSingleByteCharactersFromTheLocaleTable) {
   static KeyParser parser;
   BuildTable(parser, Entry::kXterm);
@@ -235,7 +258,7 @@ TEST(KeyParser, TakesSingleByteCharactersFromTheLocaleTable) {
   koi8[0xC6] = U'ф';
   UseSingleByteCharacters(parser, koi8);
   std::vector<std::uint16_t> keys;
-  Feed(parser, "\xE6\xC6\xD0\xB6\033OAb", keys);
+  Feed(parser, "\xE6\xC6\xD0\xB6\033OAb\033b" + std::string(1, '\0'), keys);
   PassDelay(parser, keys);
-  EXPECT_EQ(keys, (std::vector<std::uint16_t>{0x0094, 0x00E4, key::kUp, 0x3062}));
+  EXPECT_EQ(keys, (std::vector<std::uint16_t>{0x0094, 0x00E4, key::kUp, 0x3062, 0x3000, 0x0300}));
 }

@@ -66,7 +66,14 @@ constexpr KeyCase kKeyCases[] = {
     {"up arrow glyph is not 18h", false, U'↑', 0},
     {"a key code with no PC key", true, KEY_SLEFT, 0},
     {"the resize pseudo-key", true, KEY_RESIZE, 0},
-    {"NUL", false, 0, 0},
+    {"NUL is Ctrl/2 (and Ctrl/Space)", false, 0x00, 0x0300},
+    {"Ctrl/Backslash", false, 0x1C, 0x2B1C},
+    {"Ctrl/right bracket", false, 0x1D, 0x1B1D},
+    {"Ctrl/caret", false, 0x1E, 0x071E},
+    {"Ctrl/underscore", false, 0x1F, 0x0C1F},
+    {"Shift/Tab", true, KEY_BTAB, 0x0F00},
+    {"Find is Home", true, KEY_FIND, 0x4700},
+    {"Select is End", true, KEY_SELECT, 0x4F00},
 };
 
 // Names the case instead of dumping its bytes.
@@ -96,6 +103,28 @@ std::string KeyCaseName(const testing::TestParamInfo<KeyCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TranslateKeyTest, testing::ValuesIn(kKeyCases), KeyCaseName);
+
+struct AltCase {
+  char32_t character;
+  std::uint16_t expected;
+};
+
+// Alt with a key gives character code 00h and the scan code of the standard read, which has
+// them for the letters and the top row's 1 to = only.
+constexpr AltCase kAltCases[] = {
+    {U'q', 0x1000}, {U'p', 0x1900}, {U'a', 0x1E00}, {U'l', 0x2600}, {U'z', 0x2C00},
+    {U'x', 0x2D00}, {U'm', 0x3200}, {U'X', 0x2D00}, {U'1', 0x7800}, {U'!', 0x7800},
+    {U'0', 0x8100}, {U'-', 0x8200}, {U'=', 0x8300}, {U'й', 0x1000}, {U'Я', 0x2C00},
+    {U'ь', 0x3200}, {U'ж', 0},      {U'ё', 0},      {U';', 0},      {U'[', 0},
+    {U'`', 0},      {U' ', 0},      {U'\r', 0},     {0x7F, 0},      {U'€', 0},
+};
+
+TEST(TranslateAltKeyTest, GivesTheStandardReadsAltCodes) {
+  for (const AltCase& c : kAltCases) {
+    EXPECT_EQ(TranslateAltKey(c.character), c.expected)
+        << std::hex << "U+" << static_cast<std::uint32_t>(c.character);
+  }
+}
 
 TEST(TranslateKeyTest, OwnCodesLieAboveNcursesKeysAndFitDefineKey) {
   EXPECT_GT(OwnKeyCode(1), KEY_MAX + 1000);

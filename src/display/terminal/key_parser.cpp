@@ -91,7 +91,8 @@ constexpr Fallback kFallbacks[] = {
     {"\033Os", kPgDn},
     {"\033Op", kIns},
     {"\033On", kDel},
-    {"\033OM", 0x1C0D},  // keypad Enter
+    {"\033OM", 0x1C0D},          // keypad Enter
+    {"\033[Z", Extended(0x0F)},  // Shift/Tab
 };
 
 // Whether the first length bytes of a and b agree.
@@ -113,6 +114,23 @@ int UnknownSequenceLength(const KeyParser& parser) {
     if (parser.held[k - 1] >= 0x40 && parser.held[k - 1] <= 0x7E) return k;
   }
   return 0;
+}
+
+// The typed character at the front of count bytes: how many bytes it takes (0 while it may yet
+// be unfinished), the character kNotUtf8 where the bytes make none.
+int TakeCharacter(const KeyParser& parser, const Byte* bytes, int count, bool now,
+                  char32_t& character) {
+  // The control bytes are the same in every character set.
+  if (bytes[0] < 0x20 || bytes[0] == 0x7F) {
+    character = bytes[0];
+    return 1;
+  }
+  if (parser.single_byte) {
+    character = parser.characters[bytes[0]] != 0 ? parser.characters[bytes[0]] : kNotUtf8;
+    return 1;
+  }
+  if (!now && Utf8Unfinished(bytes, count)) return 0;
+  return DecodeUtf8(bytes, count, character);
 }
 
 }  // namespace
@@ -163,6 +181,10 @@ void BindFallbackKeys(KeyParser& parser) {
     BindKeySequence(parser, fallback.sequence, fallback.key, Binding::kFallback);
 }
 
+void BindLinuxConsoleKeys(KeyParser& parser) {
+  BindKeySequence(parser, "\033[33~", Extended(0x5A), Binding::kOverEntry);
+}
+
 void PutKeyByte(KeyParser& parser, Byte byte) {
   if (parser.held_count == kHeldKeyBytes) return;
   parser.held[parser.held_count++] = byte;
@@ -205,20 +227,27 @@ KeyStep TakeKey(KeyParser& parser, std::uint16_t& key) {
         DropHeld(parser, length != 0 ? length : parser.held_count);
         continue;
       }
-      DropHeld(parser, 1);
-      key = kEscapeKey;
-      return KeyStep::kKey;
+      if (parser.held_count == 1 && !now) return KeyStep::kUnfinished;
+      // ESC alone, or before another ESC (which starts afresh), is the Esc key.
+      if (parser.held_count == 1 || held[1] == kEscape) {
+        DropHeld(parser, 1);
+        key = kEscapeKey;
+        return KeyStep::kKey;
+      }
+      // Any other byte at once after ESC is a key pressed with Alt, as terminals send it.
+      char32_t character = 0;
+      const int length = TakeCharacter(parser, held + 1, parser.held_count - 1, now, character);
+      if (length == 0) return KeyStep::kUnfinished;
+      DropHeld(parser, 1 + length);
+      key = character == kNotUtf8 ? 0 : TranslateAltKey(static_cast<std::uint32_t>(character));
+      if (key != 0) return KeyStep::kKey;
+      continue;
     }
     char32_t character = 0;
-    if (parser.single_byte) {
-      character = parser.characters[held[0]];
-      DropHeld(parser, 1);
-      if (character == 0) continue;
-    } else {
-      if (!now && Utf8Unfinished(held, parser.held_count)) return KeyStep::kUnfinished;
-      DropHeld(parser, DecodeUtf8(held, parser.held_count, character));
-      if (character == kNotUtf8) continue;
-    }
+    const int length = TakeCharacter(parser, held, parser.held_count, now, character);
+    if (length == 0) return KeyStep::kUnfinished;
+    DropHeld(parser, length);
+    if (character == kNotUtf8) continue;
     key = TranslateKey(false, static_cast<std::uint32_t>(character));
     if (key != 0) return KeyStep::kKey;
   }

@@ -1,6 +1,7 @@
 // The bytes a terminal sends for its keys, turned into PC key codes: a table of the terminal's
-// key sequences, the escape sequences it lacks, ESC and its delay, and typed characters in
-// UTF-8. Bytes in, keys out; the caller reads the terminal and tells when the delay has passed.
+// key sequences, the escape sequences it lacks, ESC and its delay, keys pressed with Alt (ESC and
+// the key), and typed characters in UTF-8. Bytes in, keys out; the caller reads the terminal and
+// tells when the delay has passed.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,10 @@ bool BindKeySequence(KeyParser& parser, const char* sequence, std::uint16_t key,
 // Binds the xterm and VT220 sequences that terminal entries often lack or give other meanings:
 // Shift/F7 and Ctrl/F7 over the entry, the rest as fallbacks.
 void BindFallbackKeys(KeyParser& parser);
+
+// Binds what the Linux console's keymaps send for Shift/F7 (ESC [33~, F19 to other terminals)
+// over the entry's key; for the Linux console only.
+void BindLinuxConsoleKeys(KeyParser& parser);
 
 // Takes one byte from the terminal; a byte that finds the held bytes full is dropped.
 void PutKeyByte(KeyParser& parser, Byte byte);

@@ -61,6 +61,13 @@ std::uint16_t TranslateKeyCode(std::uint32_t code) {
       return Extended(0x51);
     case KEY_IC:
       return Extended(0x52);
+    case KEY_BTAB:
+      return Extended(0x0F);  // Shift/Tab
+    // Terminals of the VT220 kind have Find and Select where the PC has Home and End.
+    case KEY_FIND:
+      return Extended(0x47);
+    case KEY_SELECT:
+      return Extended(0x4F);
     case KEY_DC:
       return Extended(0x53);
     default:
@@ -81,6 +88,17 @@ std::uint16_t TranslateCharacter(std::uint32_t c) {
       return 0x0E7F;  // and for Ctrl/Backspace
     case 0x09:
       return 0x0F09;
+    // The control bytes of the keys beside the letters, as the PC gives them with Ctrl.
+    case 0x00:
+      return 0x0300;  // Ctrl/2 (@) on the PC; terminals send it for Ctrl/Space too
+    case 0x1C:
+      return 0x2B1C;  // Ctrl/Backslash
+    case 0x1D:
+      return 0x1B1D;  // Ctrl/]
+    case 0x1E:
+      return 0x071E;  // Ctrl/6 (^)
+    case 0x1F:
+      return 0x0C1F;  // Ctrl/- (_)
     default:
       break;
   }
@@ -95,7 +113,26 @@ std::uint16_t TranslateCharacter(std::uint32_t c) {
   return static_cast<std::uint16_t>(code);
 }
 
+// The Cyrillic letters on the keys of the Latin letters a to z, in the usual Russian layout.
+constexpr char32_t kCyrillicOnLatin[27] = U"фисвуапршолдьтщзйкыегмцчня";
+
 }  // namespace
+
+std::uint16_t TranslateAltKey(std::uint32_t c) {
+  if (c >= U'А' && c <= U'Я') c += U'а' - U'А';
+  for (int k = 0; k < 26; ++k) {
+    if (c == kCyrillicOnLatin[k]) c = static_cast<std::uint32_t>('a' + k);
+  }
+  if (c < 0x21 || c > 0x7E) return 0;
+  const int scan = kAsciiScan[c - 0x20];
+  // The standard read gives Alt with the letters and with the top row's 1 to = alone.
+  if ((scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||
+      (scan >= 0x2C && scan <= 0x32)) {
+    return Extended(scan);
+  }
+  if (scan >= 0x02 && scan <= 0x0D) return Extended(scan + 0x76);  // Alt/1 is 7800h
+  return 0;
+}
 
 std::uint16_t TranslateKey(bool is_key_code, std::uint32_t input) {
   return is_key_code ? TranslateKeyCode(input) : TranslateCharacter(input);

@@ -15,3 +15,7 @@ constexpr int OwnKeyCode(int scan) {
 // KEY_CODE_YES, else input is the character typed (Unicode). 0 when the input stands for no key
 // of the PC keyboard, such as a character code page 866 lacks.
 std::uint16_t TranslateKey(bool is_key_code, std::uint32_t input);
+
+// The PC key code of Alt with the key of a typed character (Unicode): character code 00h and the
+// scan code the standard read gives; 0 where it gives none.
+std::uint16_t TranslateAltKey(std::uint32_t character);
