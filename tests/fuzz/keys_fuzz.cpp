@@ -1,9 +1,11 @@
 // Fuzz target: terminal input through the key parser. The first byte gives how many sequences
-// of the input join the table (up to 7, each a length byte and its bytes) and, with bit 3, that
-// characters are typed in a single-byte set (Latin-1) instead of UTF-8; then come the bytes
-// typed; FFh stands for the escape delay passing. Every stretch between two delays is parsed
-// twice, taking keys after each byte and after the whole stretch, and both must agree; once the
-// delay has passed nothing may wait.
+// of the input join the table (up to 7, each a length byte and its bytes), with bit 3 that
+// characters are typed in a single-byte set (Latin-1) instead of UTF-8, and with bit 4 that the
+// Linux console's keys are bound; then come the bytes typed; FFh stands for the escape delay
+// passing. Every stretch between two delays is parsed twice, taking keys after each byte and
+// after the whole stretch, and both must agree; once the delay has passed nothing may wait; and
+// no more Esc keys come than ESC bytes that stood alone (last of the stretch, or before another
+// ESC): ESC and any other byte is Alt with a key, never Esc.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -72,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     added % 2 == 0 ? Binding::kAsGiven : Binding::kOverEntry);
   }
   BindFallbackKeys(*table);
+  if (size > 0 && (data[0] & 0x10) != 0) BindLinuxConsoleKeys(*table);
   while (at <= size) {
     std::size_t end = at;
     while (end < size && data[end] != 0xFF)
@@ -84,6 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       *parser = *table;
       if (Parse(*parser, data + at, end - at, false) != each) std::abort();
     }
+    int lone_escapes = 0;
+    for (std::size_t k = at; k < end; ++k) {
+      if (data[k] == 0x1B && (k + 1 == end || data[k + 1] == 0x1B)) ++lone_escapes;
+    }
+    int escape_keys = 0;
+    for (std::uint16_t key : each) {
+      if (key == 0x011B) ++escape_keys;
+    }
+    if (escape_keys > lone_escapes) std::abort();
     at = end + 1;
   }
   return 0;
