@@ -96,7 +96,7 @@ TEST_P(EndingTest, ACrashOfTheCommandLeavesTheReaderWorking) {
 }
 
 TEST_P(EndingTest, EndingSignals) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal_number));
     auto reader = Start();
     ASSERT_EQ(kill(pid, signal_number), 0);

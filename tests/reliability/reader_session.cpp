@@ -10,9 +10,11 @@
 
 namespace {
 
-const char kCommand[] =
-    "printf 'before-ovrin\\n'; sh -c 'echo $$ >ovrin.pid; exec ./ovrin' 2>ovrin.stderr; "
-    "echo \"ovrin-exit $?\"; stty -a; echo modes-shown; read line";
+std::string Command(const ReaderOptions& options) {
+  return std::string("printf 'before-ovrin") + (options.marker_line_end ? "\\n" : "") +
+         "'; sh -c 'echo $$ >ovrin.pid; " + options.launch + "' 2>ovrin.stderr; " +
+         "echo \"ovrin-exit $?\"; stty -a; echo modes-shown; read line";
+}
 
 }  // namespace
 
@@ -20,8 +22,9 @@ ReaderSession::ReaderSession(const ReaderOptions& options) {
   // A copy, not a link: the reader finds its database beside its own real file.
   std::filesystem::copy_file(OVRIN_READER, directory_.path + "ovrin");
   if (options.database) directory_.Write("zor.#h#", *options.database);
+  if (options.prepare) options.prepare(directory_.path);
   TmuxOptions tmux;
-  tmux.command = kCommand;
+  tmux.command = Command(options);
   tmux.term = options.term;
   tmux.directory = directory_.path;
   tmux.environment = options.environment;
@@ -78,6 +81,7 @@ void ReaderSession::ExpectTerminalGivenBack() {
     std::regex on(std::string("(^|\\s)") + mode + "(\\s|$)");
     EXPECT_TRUE(std::regex_search(screen, on)) << mode << " is off\n" << screen;
   }
+  EXPECT_NE(screen.find("quit = ^\\;"), std::string::npos) << screen;
   tmux_->SendKeys({"Enter"});  // a line the shell reads: input works again
   EXPECT_EQ(tmux_->WaitForExit(), 0) << tmux_->Capture();
 }

@@ -1,9 +1,10 @@
 // The real reader, copied beside a database of the test's own into a fresh directory, run in
 // tmux between a marker line and a look at the terminal's modes:
-//   printf 'before-ovrin\n'; <reader, its pid in ovrin.pid, stderr in ovrin.stderr>;
+//   printf 'before-ovrin\n'; sh -c 'echo $$ >ovrin.pid; <launch>' 2>ovrin.stderr;
 //   echo "ovrin-exit $?"; stty -a; echo modes-shown; read line
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,12 @@ struct ReaderOptions {
   std::optional<std::string> database;  // the bytes of zor.#h#; none: no database at all
   std::string term = "tmux-256color";
   std::vector<std::pair<std::string, std::string>> environment;
+  // The shell words that start the reader, in its directory (no single quotes): redirections,
+  // limits, a pipeline.
+  std::string launch = "exec ./ovrin";
+  bool marker_line_end = true;  // false: the marker is an unfinished line, as a prompt is
+  // Called with the directory (ending in '/') before the reader starts, to lay out its files.
+  std::function<void(const std::string&)> prepare;
 };
 
 class ReaderSession {
@@ -42,7 +49,7 @@ class ReaderSession {
   std::string ReadFile(const std::string& name) const;
 
   // After the end: the marker is back on the normal screen, the cursor shows, and echo,
-  // canonical input, CR translation and signals are on again.
+  // canonical input, CR translation, signals and the quit character ^\ are on again.
   void ExpectTerminalGivenBack();
 
  private:
