@@ -153,6 +153,24 @@ TEST_P(StreamsTest, CtrlBackslashDoesNotQuit) {
   reader->ExpectTerminalGivenBack();
 }
 
+// The command of F9 runs in the shell's modes, its quit character among them; the reader's own
+// modes, without it, come back afterwards.
+TEST_P(StreamsTest, TheShellCommandHasTheQuitCharacter) {
+  auto reader = Start(Launch("exec ./ovrin"));
+  reader->Press("F9");
+  ASSERT_TRUE(reader->tmux().WaitForText("DOS> ")) << reader->tmux().Capture();
+  reader->tmux().SendText("stty -a >modes.txt");
+  reader->Press("Enter");
+  ASSERT_TRUE(reader->tmux().WaitForText("Topic two")) << reader->tmux().Capture();
+  EXPECT_NE(reader->ReadFile("modes.txt").find("quit = ^\\;"), std::string::npos)
+      << reader->ReadFile("modes.txt");
+  reader->Press("C-\\");
+  EXPECT_FALSE(reader->Ended());
+  reader->Press("F10");
+  EXPECT_EQ(reader->WaitForStatus(), 7);
+  reader->ExpectTerminalGivenBack();
+}
+
 // Past the file size limit, F2's write fails and is reported; the file keeps whole blocks only.
 TEST_P(StreamsTest, F2PastTheFileSizeLimit) {
   auto reader = Start(Launch("ulimit -f 1; exec ./ovrin"));
