@@ -21,10 +21,14 @@ const std::vector<EntryKey> kXterm = {
     {"\033[1;2B", 0},     {"\033[18;2~", 0},                        // F19 to curses
     {"\033[1;5D", 0},     {"\033[23~", 0},          {"\033Ox", 0},  // keypad 8, no PC key
     {"\033[<", 0},        {"\177", key::kBackspace}};
-const std::vector<EntryKey> kLinux = {{"\033[[A", key::F(1)},  {"\033[A", key::kUp},
-                                      {"\033[1~", key::kHome}, {"\032", 0},  // the suspend key
-                                      {"\033\t", 0x0F00},                    // back tab
-                                      {"\033[33~", 0}};                      // F19
+const std::vector<EntryKey> kLinux = {
+    {"\033[[A", key::F(1)},
+    {"\033[A", key::kUp},
+    {"\033[1~", key::kHome},
+    {"\032", 0},         // the suspend key
+    {"\033\t", 0x0F00},  // back tab
+    {"\033[33~", 0},     // F19
+    {"\033[Z", 0}};      // an extended key of the entry, with no PC key
 // Find and Select, with the keys the key translation gives them.
 const std::vector<EntryKey> kVt220 = {{"\010", key::kBackspace},
                                       {"\033[1~", key::kHome},
@@ -131,6 +135,7 @@ const ParseCase kParseCases[] = {
      {"\034\035\036\037"},
      {0x2B1C, 0x1B1D, 0x071E, 0x0C1F}},
     {"Shift/Tab as a fallback", Entry::kVt220, {"\033[Z"}, {0x0F00}},
+    {"Shift/Tab over an entry's key of another name", Entry::kLinux, {"\033[Z"}, {0x0F00}},
     {"the Linux console's F1", Entry::kLinux, {"\033[[A"}, {key::F(1)}},
     {"the Linux console's suspend key gives nothing", Entry::kLinux, {"\032b"}, {0x3062}},
     {"the Linux console's back tab is its key, not Alt/Tab", Entry::kLinux, {"\033\t"}, {0x0F00}},

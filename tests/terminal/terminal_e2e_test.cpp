@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -14,6 +15,14 @@ namespace {
 const char* const kTerms[] = {"tmux-256color", "xterm-256color", "screen"};
 // The Linux console has no alternate screen, but its keys are read like the others.
 const char* const kKeyTerms[] = {"tmux-256color", "xterm-256color", "screen", "linux"};
+// And the VT220, whose Home and End are Find and Select, and which has neither colours nor an
+// alternate screen.
+const char* const kAltKeyTerms[] = {"tmux-256color", "xterm-256color", "screen", "linux", "vt220"};
+
+// Whether the terminal type has an alternate screen, to give the user's screen back from.
+bool HasAlternateScreen(const std::string& term) {
+  return term != "linux" && term != "vt220" && term != "vt100";
+}
 
 // The pane runs the probe between two marks, and shows the terminal's modes afterwards.
 std::string WrappedProbe(const std::string& arguments = "") {
@@ -53,8 +62,10 @@ class TerminalTest : public testing::TestWithParam<const char*> {
     std::string screen = session.Capture();
     EXPECT_EQ(session.Format("#{alternate_on}"), "0");
     EXPECT_EQ(session.Format("#{cursor_flag}"), "1");
-    EXPECT_NE(screen.find("before-probe"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("Проверка"), std::string::npos) << screen;
+    if (HasAlternateScreen(GetParam())) {
+      EXPECT_NE(screen.find("before-probe"), std::string::npos) << screen;
+      EXPECT_EQ(screen.find("Проверка"), std::string::npos) << screen;
+    }
     for (const char* mode : {"icanon", "echo", "icrnl", "isig"}) {
       std::regex on(std::string("(^|\\s)") + mode + "(\\s|$)");
       std::regex off(std::string("(^|\\s)-") + mode + "(\\s|$)");
@@ -153,6 +164,62 @@ TEST_P(TerminalKeyTest, EveryKeyGivesItsPcCode) {
   int count = 0;
   for (const KeyCase& key : kKeys)
     ExpectKey(session, key.send, key.literal, key.code, ++count);
+}
+
+class TerminalAltKeyTest : public TerminalTest {};
+
+// Alt and a key, the control bytes beside the letters, Shift/Tab, Home and End: each arrives as
+// the PC's key, and none of them as Esc.
+TEST_P(TerminalAltKeyTest, AltAndControlKeysGiveThePcCodes) {
+  TmuxSession session(Options(WrappedProbe()));
+  ASSERT_TRUE(session.WaitForText("ready")) << session.Capture();
+  constexpr KeyCase kAltKeys[] = {
+      {"M-x", false, "2D00"},  {"M-1", false, "7800"},     {"M-ч", false, "2D00"},
+      {"C-\\", false, "2B1C"}, {"C-]", false, "1B1D"},     {"C-^", false, "071E"},
+      {"C-_", false, "0C1F"},  {"C-Space", false, "0300"}, {"BTab", false, "0F00"},
+      {"Home", false, "4700"}, {"End", false, "4F00"},     {"Escape", false, "011B"},
+  };
+  int count = 0;
+  for (const KeyCase& key : kAltKeys)
+    ExpectKey(session, key.send, key.literal, key.code, ++count);
+  session.SendKeys({"C-x"});
+  ExpectTerminalGivenBack(session, 0);
+}
+
+// What console-setup's keymaps send for Shift/F7; another terminal's F19, no key of the PC.
+TEST(TerminalLinuxConsoleTest, EscBracket33TildeIsShiftF7OnlyThere) {
+  for (const char* term : {"linux", "xterm-256color"}) {
+    TmuxOptions options;
+    options.command = KEY_PROBE;
+    options.term = term;
+    TmuxSession session(options);
+    ASSERT_TRUE(session.WaitForText("ready")) << session.Capture();
+    session.SendText("\033[33~");
+    if (std::string(term) != "linux") session.SendText("b");
+    std::string shown = std::string(term) == "linux" ? "key 5A00 (1)" : "key 3062 (1)";
+    EXPECT_TRUE(session.WaitForText(shown)) << term << "\n" << session.Capture();
+  }
+}
+
+// Ctrl/L draws the whole terminal again, whatever else wrote to it, and is a key as on the PC.
+TEST_P(TerminalTest, CtrlLDrawsTheWholeScreenAgain) {
+  TmuxSession session(Options(WrappedProbe()));
+  ASSERT_TRUE(session.WaitForText("ready")) << session.Capture();
+  std::string whole = session.WaitUntilStable();
+  std::string tty = session.Format("#{pane_tty}");
+  {
+    std::ofstream junk(tty);
+    junk << "\033[H\033[2JJUNK-ON-THE-SCREEN";
+  }
+  ASSERT_TRUE(session.WaitForText("JUNK-ON-THE-SCREEN")) << session.Capture();
+  session.SendKeys({"C-l"});
+  ASSERT_TRUE(session.WaitForText("key 260C (1)")) << session.Capture();
+  std::string screen = session.WaitUntilStable();
+  EXPECT_EQ(screen.find("JUNK"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Проверка клавиш"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Ctrl/X ends"), std::string::npos) << screen;
+  session.SendKeys({"C-x"});
+  ExpectTerminalGivenBack(session, 0);
 }
 
 TEST_P(TerminalKeyTest, KeysTheTableLacksDoNotActAsEsc) {
@@ -328,5 +395,6 @@ std::string TermName(const testing::TestParamInfo<const char*>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalTest, testing::ValuesIn(kTerms), TermName);
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalKeyTest, testing::ValuesIn(kKeyTerms), TermName);
+INSTANTIATE_TEST_SUITE_P(Terms, TerminalAltKeyTest, testing::ValuesIn(kAltKeyTerms), TermName);
 
 }  // namespace

@@ -20,12 +20,13 @@ struct Fallback {
 };
 
 // Shift/F7 and Ctrl/F7 have no key of their own in terminal entries (F19 is Shift/F7 to xterm
-// but Shift/F9 to the Linux console), so their sequences are bound even where the entry has them.
+// but Shift/F9 to the Linux console), so their sequences are bound even where the entry has them;
+// so is xterm's Shift/Tab, which entries with a back tab of their own give another name.
 constexpr Fallback kShiftedFunction[] = {
-    {"\033[18;2~", Extended(0x5A)},  // xterm
-    {"\033[31~", Extended(0x5A)},    // VT220, Linux console, rxvt
-    {"\033[18;5~", Extended(0x64)},  // xterm
-    {"\033[18^", Extended(0x64)},    // rxvt
+    {"\033[Z", Extended(0x0F)},     {"\033[18;2~", Extended(0x5A)},  // xterm
+    {"\033[31~", Extended(0x5A)},                                    // VT220, Linux console, rxvt
+    {"\033[18;5~", Extended(0x64)},                                  // xterm
+    {"\033[18^", Extended(0x64)},                                    // rxvt
 };
 
 constexpr std::uint16_t kHome = Extended(0x47);
@@ -91,8 +92,7 @@ constexpr Fallback kFallbacks[] = {
     {"\033Os", kPgDn},
     {"\033Op", kIns},
     {"\033On", kDel},
-    {"\033OM", 0x1C0D},          // keypad Enter
-    {"\033[Z", Extended(0x0F)},  // Shift/Tab
+    {"\033OM", 0x1C0D},  // keypad Enter
 };
 
 // Whether the first length bytes of a and b agree.

@@ -21,16 +21,38 @@ namespace {
 // many.
 constexpr int kExtendedKeyCodes = 512;
 
+constexpr std::uint16_t kEscKey = 0x011B;
+constexpr std::uint16_t kF10Key = 0x4400;
+constexpr std::uint16_t kCtrlLKey = 0x260C;
+
 KeyParser parser;
 bool key_waiting;  // a key read ahead by BiosKeyReady
 std::uint16_t waiting_key;
+int quit_keys;  // F10 or ESC came while the size notice showed: how many keys the quitting gave
+
+// While quitting, the keys that end the program by its own ways from wherever it is: ESC leaves
+// any box or help page (and ends it at the main menu), then F10 ends it from the viewer.
+std::uint16_t QuitKey() {
+  return quit_keys++ == 0 ? kEscKey : kF10Key;
+}
+
+// What a key read gives the program. Ctrl/L also has the whole terminal drawn again (whatever
+// else wrote to it) at the next showing. Keys typed blind, while the size notice shows, are
+// dropped, but F10 and ESC start the quitting.
+std::uint16_t Deliver(std::uint16_t key) {
+  if (key == kCtrlLKey) terminal_cells.repaint = true;
+  if (!terminal_cells.too_small) return key;
+  if (key == kF10Key || key == kEscKey) return QuitKey();
+  return 0;
+}
 
 // The terminal's own answer to one wait for input: a PC key code, or 0 for none.
 std::uint16_t ReadInput(int wait_milliseconds) {
+  if (quit_keys > 0) return QuitKey();
   for (;;) {
     std::uint16_t key = 0;
     KeyStep step = TakeKey(parser, key);
-    if (step == KeyStep::kKey) return terminal_cells.too_small ? 0 : key;  // typed blind: dropped
+    if (step == KeyStep::kKey) return Deliver(key);
     timeout(step == KeyStep::kUnfinished ? get_escdelay() : wait_milliseconds);
     int input = getch();
     if (input == ERR) {
@@ -44,8 +66,7 @@ std::uint16_t ReadInput(int wait_milliseconds) {
       return 0;
     } else if (input > 0xFF) {
       // A sequence curses still knows, since the parser had no room for it.
-      key = TranslateKey(true, static_cast<std::uint32_t>(input));
-      return terminal_cells.too_small ? 0 : key;
+      return Deliver(TranslateKey(true, static_cast<std::uint32_t>(input)));
     } else {
       PutKeyByte(parser, static_cast<Byte>(input));
     }
