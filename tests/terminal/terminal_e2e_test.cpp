@@ -18,6 +18,7 @@ const char* const kKeyTerms[] = {"tmux-256color", "xterm-256color", "screen", "l
 // And the VT220, whose Home and End are Find and Select, and which has neither colours nor an
 // alternate screen.
 const char* const kAltKeyTerms[] = {"tmux-256color", "xterm-256color", "screen", "linux", "vt220"};
+const char* const kMonochromeTerms[] = {"vt220", "vt100"};
 
 // Whether the terminal type has an alternate screen, to give the user's screen back from.
 bool HasAlternateScreen(const std::string& term) {
@@ -84,12 +85,14 @@ struct Style {
   int background = -1;
   bool bold = false;
   bool blink = false;
+  bool reverse = false;
   bool operator==(const Style&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Style& style) {
   return out << "fg " << style.foreground << " bg " << style.background
-             << (style.bold ? " bold" : "") << (style.blink ? " blink" : "");
+             << (style.bold ? " bold" : "") << (style.blink ? " blink" : "")
+             << (style.reverse ? " reverse" : "");
 }
 
 Style StyleAt(const std::string& capture, const std::string& text) {
@@ -121,6 +124,8 @@ Style StyleAt(const std::string& capture, const std::string& text) {
       if (n == 5) style.blink = true;
       if (n == 22) style.bold = false;
       if (n == 25) style.blink = false;
+      if (n == 7) style.reverse = true;
+      if (n == 27) style.reverse = false;
       if (n >= 30 && n <= 37) style.foreground = n - 30;
       if (n == 39) style.foreground = -1;
       if (n >= 40 && n <= 47) style.background = n - 40;
@@ -274,6 +279,32 @@ TEST_P(TerminalTest, ShowsCharactersAndColours) {
   }
 }
 
+class MonochromeTerminalTest : public TerminalTest {};
+
+// Without colours the attributes are shown as a monochrome adapter shows them, so that the
+// text, the references, the selected one and the title line each look different.
+TEST_P(MonochromeTerminalTest, ShowsAttributesAsAMonochromeAdapter) {
+  TmuxSession session(Options(WrappedProbe()));
+  ASSERT_TRUE(session.WaitForText("ready")) << session.Capture();
+  session.WaitUntilStable();
+  std::string colours = session.Capture(true);
+  struct Sample {
+    const char* text;
+    Style style;
+  };
+  const Sample samples[] = {
+      {"[17]", {-1, -1, false, false, false}}, {"[79]", {-1, -1, true, false, true}},
+      {"[1E]", {-1, -1, true, false, false}},  {"[70]", {-1, -1, false, false, true}},
+      {"[2F]", {-1, -1, true, false, false}},  {"[74]", {-1, -1, false, false, true}},
+      {"[0B]", {-1, -1, true, false, false}},  {"[3E]", {-1, -1, true, false, false}},
+      {"[0F]", {-1, -1, true, false, false}},  {"[9F]", {-1, -1, true, true, false}},
+  };
+  for (const Sample& sample : samples)
+    EXPECT_EQ(StyleAt(colours, sample.text), sample.style) << sample.text << "\n" << colours;
+  session.SendKeys({"C-x"});
+  ExpectTerminalGivenBack(session, 0);
+}
+
 TEST_P(TerminalTest, ASmallTerminalShowsTheSizeNeededUntilItGrows) {
   TmuxOptions options = Options(KEY_PROBE);
   options.rows = 24;
@@ -396,5 +427,7 @@ std::string TermName(const testing::TestParamInfo<const char*>& info) {
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalTest, testing::ValuesIn(kTerms), TermName);
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalKeyTest, testing::ValuesIn(kKeyTerms), TermName);
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalAltKeyTest, testing::ValuesIn(kAltKeyTerms), TermName);
+INSTANTIATE_TEST_SUITE_P(Terms, MonochromeTerminalTest, testing::ValuesIn(kMonochromeTerms),
+                         TermName);
 
 }  // namespace

@@ -51,8 +51,16 @@ void CellStyle(Byte attribute, attr_t& attrs, short& pair) {
       break;
     case ColourMode::kNone:
       pair = 0;
-      if ((fg & 8) != 0) attrs |= A_BOLD;
-      if (bg != 0) attrs |= A_REVERSE;
+      attrs = MonochromeStyle(attribute);
       break;
   }
+}
+
+attr_t MonochromeStyle(Byte attribute) {
+  // The window's blue background is plain, so that the selected reference (black on light grey)
+  // stands out of the text as reversed.
+  attr_t attrs = (attribute & 0x80) != 0 ? A_BLINK : A_NORMAL;
+  if ((attribute & 0x70) == 0x70) attrs |= A_REVERSE;
+  if ((attribute & 0x08) != 0) attrs |= A_BOLD;
+  return attrs;
 }
