@@ -42,15 +42,17 @@ void SetLocale() {
 // A terminal that cannot move its cursor would get every row on one line: it is refused before
 // anything is written to it.
 void CheckTerminalEntry(int descriptor) {
+  constexpr char kNoCursor[] = "the terminal cannot move its cursor (see TERM)";
   int error = 0;
   if (setupterm(nullptr, descriptor, &error) != OK) {
-    FailIo("open", "terminal", 0, "not a terminal that curses can drive (see TERM)");
+    // 1: an entry for a hard-copy terminal.
+    FailIo("open", "terminal", 0,
+           error == 1 ? kNoCursor : "not a terminal that curses can drive (see TERM)");
   }
   const char* address = tigetstr("cup");
-  bool addressable =
-      address != nullptr && address != reinterpret_cast<const char*>(-1) && tigetflag("hc") <= 0;
+  bool addressable = address != nullptr && address != reinterpret_cast<const char*>(-1);
   del_curterm(cur_term);
-  if (!addressable) FailIo("open", "terminal", 0, "the terminal cannot move its cursor (see TERM)");
+  if (!addressable) FailIo("open", "terminal", 0, kNoCursor);
 }
 
 // Ctrl+\ is a key of the reader, not the terminal's quit signal, for as long as curses runs;
