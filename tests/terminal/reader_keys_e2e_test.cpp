@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/scratch_directory.h"
 #include "support/tmux_session.h"
@@ -117,29 +118,30 @@ TEST_F(ReaderKeysTest, TheSizeNoticeSaysHowToLeaveAtAnyWidth) {
 }
 
 // F10 or ESC while the notice shows ends the reader as F10 does, wherever it was: in the
-// viewer, the pattern box or the help pages. Other keys are dropped.
+// viewer, the pattern box, the help pages or a message box. Other keys are dropped.
 TEST_F(ReaderKeysTest, F10OrEscWhileTheNoticeShowsEndsAsF10) {
   struct Where {
-    const char* key;  // pressed at 80x25 first, if any
+    std::vector<std::string> keys;  // pressed at 80x25 first, from the main menu
     const char* shown;
     const char* quit;
   };
   const Where kWhere[] = {
-      {nullptr, "Разделы:", "F10"},
-      {nullptr, "Разделы:", "Escape"},
-      {"F7", "Введите обpаз для поиска", "F10"},
-      {"F1", "С П Р А В О Ч Н А Я", "F10"},
-      {"F1", "С П Р А В О Ч Н А Я", "Escape"},
+      {{}, "Разделы:", "F10"},
+      {{}, "Разделы:", "Escape"},
+      // Into a subsection first, so that ESC has one to go back to.
+      {{"Down", "Enter", "F7"}, "Введите обpаз для поиска", "F10"},
+      {{"Down", "Enter", "F1"}, "С П Р А В О Ч Н А Я", "F10"},
+      {{"Down", "Enter", "F1"}, "С П Р А В О Ч Н А Я", "Escape"},
+      {{"Down", "Down", "Enter"}, "НЕТ ИНФОРМАЦИИ", "F10"},
   };
   for (const Where& where : kWhere) {
-    SCOPED_TRACE(std::string(where.key != nullptr ? where.key : "viewer") + " " + where.quit);
+    SCOPED_TRACE(std::string(where.shown) + " " + where.quit);
     auto session = Start("tmux-256color");
     ASSERT_TRUE(session->WaitForText("Разделы:")) << session->Capture();
-    if (where.key != nullptr) {
-      session->WaitUntilStable();
-      session->SendKeys({"Down", "Enter"});  // into a subsection, so ESC has one to go back to
-      ASSERT_TRUE(session->WaitForText("Строка 1")) << session->Capture();
-      session->SendKeys({where.key});
+    session->WaitUntilStable();
+    for (const std::string& key : where.keys) {
+      session->SendKeys({key});
+      session->WaitUntilStable(Milliseconds(100));
     }
     ASSERT_TRUE(session->WaitForText(where.shown)) << session->Capture();
     session->Resize(80, 24);

@@ -28,12 +28,16 @@ constexpr std::uint16_t kCtrlLKey = 0x260C;
 KeyParser parser;
 bool key_waiting;  // a key read ahead by BiosKeyReady
 std::uint16_t waiting_key;
-int quit_keys;  // F10 or ESC came while the size notice showed: how many keys the quitting gave
+bool quitting;  // F10 or ESC came while the size notice showed
+bool quit_esc_given;
 
 // While quitting, the keys that end the program by its own ways from wherever it is: ESC leaves
 // any box or help page (and ends it at the main menu), then F10 ends it from the viewer.
 std::uint16_t QuitKey() {
-  return quit_keys++ == 0 ? kEscKey : kF10Key;
+  quitting = true;
+  if (quit_esc_given) return kF10Key;
+  quit_esc_given = true;
+  return kEscKey;
 }
 
 // What a key read gives the program. Ctrl/L also has the whole terminal drawn again (whatever
@@ -48,7 +52,7 @@ std::uint16_t Deliver(std::uint16_t key) {
 
 // The terminal's own answer to one wait for input: a PC key code, or 0 for none.
 std::uint16_t ReadInput(int wait_milliseconds) {
-  if (quit_keys > 0) return QuitKey();
+  if (quitting) return QuitKey();
   for (;;) {
     std::uint16_t key = 0;
     KeyStep step = TakeKey(parser, key);
