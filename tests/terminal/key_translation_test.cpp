@@ -30,8 +30,6 @@ constexpr KeyCase kKeyCases[] = {
     {"F7", true, static_cast<std::uint32_t>(KEY_F(7)), 0x4100},
     {"F10", true, static_cast<std::uint32_t>(KEY_F(10)), 0x4400},
     {"F11 is no key of the standard read", true, static_cast<std::uint32_t>(KEY_F(11)), 0},
-    {"Shift/F7", true, static_cast<std::uint32_t>(OwnKeyCode(0x5A)), 0x5A00},
-    {"Ctrl/F7", true, static_cast<std::uint32_t>(OwnKeyCode(0x64)), 0x6400},
     {"Home", true, KEY_HOME, 0x4700},
     {"keypad Home", true, KEY_A1, 0x4700},
     {"Up", true, KEY_UP, 0x4800},
@@ -45,10 +43,6 @@ constexpr KeyCase kKeyCases[] = {
     {"PgDn", true, KEY_NPAGE, 0x5100},
     {"keypad PgDn", true, KEY_C3, 0x5100},
     {"Del", true, KEY_DC, 0x5300},
-    {"Ctrl/Left", true, static_cast<std::uint32_t>(OwnKeyCode(0x73)), 0x7300},
-    {"Ctrl/Right", true, static_cast<std::uint32_t>(OwnKeyCode(0x74)), 0x7400},
-    {"Ctrl/End", true, static_cast<std::uint32_t>(OwnKeyCode(0x75)), 0x7500},
-    {"Ctrl/Home", true, static_cast<std::uint32_t>(OwnKeyCode(0x77)), 0x7700},
     {"a", false, 'a', 0x1E61},
     {"A", false, 'A', 0x1E41},
     {"blank", false, ' ', 0x3920},
@@ -124,11 +118,6 @@ TEST(TranslateAltKeyTest, GivesTheStandardReadsAltCodes) {
     EXPECT_EQ(TranslateAltKey(c.character), c.expected)
         << std::hex << "U+" << static_cast<std::uint32_t>(c.character);
   }
-}
-
-TEST(TranslateKeyTest, OwnCodesLieAboveNcursesKeysAndFitDefineKey) {
-  EXPECT_GT(OwnKeyCode(1), KEY_MAX + 1000);
-  EXPECT_LE(OwnKeyCode(0xFF), 0xFFFF);
 }
 
 }  // namespace

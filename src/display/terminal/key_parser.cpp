@@ -8,7 +8,6 @@
 namespace {
 
 constexpr Byte kEscape = 0x1B;
-constexpr std::uint16_t kEscapeKey = 0x011B;
 
 constexpr std::uint16_t Extended(int scan) {
   return static_cast<std::uint16_t>(scan << 8);
@@ -231,7 +230,7 @@ KeyStep TakeKey(KeyParser& parser, std::uint16_t& key) {
       // ESC alone, or before another ESC (which starts afresh), is the Esc key.
       if (parser.held_count == 1 || held[1] == kEscape) {
         DropHeld(parser, 1);
-        key = kEscapeKey;
+        key = kEscKey;
         return KeyStep::kKey;
       }
       // Any other byte at once after ESC is a key pressed with Alt, as terminals send it.

@@ -27,10 +27,6 @@ constexpr std::uint16_t Extended(int scan) {
 }
 
 std::uint16_t TranslateKeyCode(std::uint32_t code) {
-  if (code >= static_cast<std::uint32_t>(OwnKeyCode(1)) &&
-      code <= static_cast<std::uint32_t>(OwnKeyCode(0xFF))) {
-    return Extended(static_cast<int>(code) - kOwnKeyBase);
-  }
   for (int n = 1; n <= 10; ++n) {
     if (code == static_cast<std::uint32_t>(KEY_F(n))) return Extended(0x3A + n);
   }
@@ -78,7 +74,7 @@ std::uint16_t TranslateKeyCode(std::uint32_t code) {
 std::uint16_t TranslateCharacter(std::uint32_t c) {
   switch (c) {
     case 0x1B:
-      return 0x011B;
+      return kEscKey;
     case 0x0D:
     case 0x0A:
       return 0x1C0D;

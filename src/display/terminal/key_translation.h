@@ -3,17 +3,10 @@
 
 #include <cstdint>
 
-// Key codes this program binds with define_key() to the modified keys that ncurses has no code
-// of its own for: kOwnKeyBase + the PC scan code (the character code of such keys is 00h).
-// define_key() keeps codes in 16 bits, and ncurses numbers its own extended keys far below.
-inline constexpr int kOwnKeyBase = 0x3000;
-constexpr int OwnKeyCode(int scan) {
-  return kOwnKeyBase + scan;
-}
+inline constexpr std::uint16_t kEscKey = 0x011B;
 
-// The PC key code for one result of ncurses' get_wch: is_key_code when it returned
-// KEY_CODE_YES, else input is the character typed (Unicode). 0 when the input stands for no key
-// of the PC keyboard, such as a character code page 866 lacks.
+// The PC key code for a curses key code (is_key_code) or a character typed (Unicode). 0 when the
+// input stands for no key of the PC keyboard, such as a character code page 866 lacks.
 std::uint16_t TranslateKey(bool is_key_code, std::uint32_t input);
 
 // The PC key code of Alt with the key of a typed character (Unicode): character code 00h and the

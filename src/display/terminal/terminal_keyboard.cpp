@@ -21,22 +21,19 @@ namespace {
 // many.
 constexpr int kExtendedKeyCodes = 512;
 
-constexpr std::uint16_t kEscKey = 0x011B;
 constexpr std::uint16_t kF10Key = 0x4400;
 constexpr std::uint16_t kCtrlLKey = 0x260C;
 
 KeyParser parser;
 bool key_waiting;  // a key read ahead by BiosKeyReady
 std::uint16_t waiting_key;
-bool quitting;  // F10 or ESC came while the size notice showed
-bool quit_esc_given;
+bool quitting;  // F10 or ESC came while the size notice showed, and ESC has been given
 
 // While quitting, the keys that end the program by its own ways from wherever it is: ESC leaves
 // any box or help page (and ends it at the main menu), then F10 ends it from the viewer.
 std::uint16_t QuitKey() {
+  if (quitting) return kF10Key;
   quitting = true;
-  if (quit_esc_given) return kF10Key;
-  quit_esc_given = true;
   return kEscKey;
 }
 
