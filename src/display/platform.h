@@ -106,3 +106,30 @@ bool RunInterpreter(const Byte* command, int length);
 // <reason>" on standard error (reason from the errno value, or the text given when error
 // is 0), exit status 1, the terminal given back.
 [[noreturn]] void FailIo(const char* operation, const char* file, int error, const char* reason);
+
+// --- Beyond the PC: the command line's settings and the mouse -------------------------------
+
+// How the terminal is used; set once from the command line, before anything is shown.
+struct PlatformSettings {
+  bool mouse;          // the reader takes the terminal's mouse reports (else the terminal keeps
+                       // the mouse for its own text selection)
+  bool theme_colours;  // the terminal's own sixteen colours rather than the PC's palette
+};
+inline constexpr PlatformSettings kDefaultPlatformSettings{true, false};
+void ApplyPlatformSettings(const PlatformSettings& settings);
+
+// The key code a mouse event is read as. No key of the PC keyboard gives it (character 00h,
+// scan code FFh), so wherever keys are read it is a key the place ignores; the viewer asks
+// what the event was.
+inline constexpr std::uint16_t kMouseKey = 0xFF00;
+
+enum class MouseAction { kNone, kClick, kWheelUp, kWheelDown };
+
+struct MouseEvent {
+  MouseAction action;  // a click is the left button pressed
+  int row;             // 1-based on the 25x80 screen; 0 and 0 outside it
+  int column;
+};
+
+// The event behind the last kMouseKey read; kNone before any.
+MouseEvent LastMouseEvent();

@@ -15,6 +15,7 @@ void ResetMemoryPlatform() {
   memory.machine_model = 0xFF;
   memory.clock = 0;
   memory.day_start = 10 * 360000;
+  memory.settings = kDefaultPlatformSettings;
 }
 
 void UseAdapter(Adapter adapter) {
@@ -38,7 +39,12 @@ std::uint32_t TicksAt(std::uint32_t clock) {
 void PressKey(std::uint16_t code, std::uint32_t after_hundredths, std::uint16_t shift) {
   std::uint32_t at = memory.clock + after_hundredths;
   if (!memory.keys.empty() && memory.keys.back().at > at) at = memory.keys.back().at;
-  memory.keys.push_back(ScriptedKey{code, at, shift});
+  memory.keys.push_back(ScriptedKey{code, at, shift, MouseEvent{MouseAction::kNone, 0, 0}});
+}
+
+void PressMouse(MouseAction action, int row, int column, std::uint32_t after_hundredths) {
+  PressKey(kMouseKey, after_hundredths);
+  memory.keys.back().mouse = MouseEvent{action, row, column};
 }
 
 static bool KeyWaiting() {
@@ -101,6 +107,7 @@ std::uint16_t BiosReadKey(bool extended) {
   ++memory.key_reads;
   memory.last_read_extended = extended;
   memory.shift_flags = k.shift;
+  if (k.code == kMouseKey) memory.last_mouse = k.mouse;
   return k.code;
 }
 
@@ -126,6 +133,14 @@ std::uint16_t ReadShiftFlags() {
 
 Byte ReadMachineModel() {
   return memory.machine_model;
+}
+
+void ApplyPlatformSettings(const PlatformSettings& settings) {
+  memory.settings = settings;
+}
+
+MouseEvent LastMouseEvent() {
+  return memory.last_mouse;
 }
 
 int ProgramFilePath(char* buffer, int capacity) {

@@ -22,6 +22,7 @@ struct ScriptedKey {
   std::uint16_t code;   // character code low, scan code high
   std::uint32_t at;     // clock time (hundredths since Reset) at which it is pressed
   std::uint16_t shift;  // shift flags reported with it
+  MouseEvent mouse;     // what LastMouseEvent reports once it is read (code kMouseKey)
 };
 
 enum class Adapter { kMonochrome, kCga, kActiveEga };
@@ -57,7 +58,9 @@ struct MemoryPlatform {
   std::deque<std::string> console_input;  // lines; when empty, input is at its end
   std::vector<std::string> interpreter_calls;
   bool interpreter_fails = false;
-  std::string error_output;  // what FailIo wrote
+  std::string error_output;   // what FailIo wrote
+  PlatformSettings settings;  // as last applied
+  MouseEvent last_mouse;      // the event of the last mouse key read
 };
 
 extern MemoryPlatform memory;
@@ -73,6 +76,9 @@ std::uint32_t TicksAt(std::uint32_t clock);
 
 // Queues a key pressed after_hundredths from the current clock time (0 = already waiting).
 void PressKey(std::uint16_t code, std::uint32_t after_hundredths = 0, std::uint16_t shift = 0);
+
+// Queues a mouse event, read as kMouseKey, after_hundredths from the current clock time.
+void PressMouse(MouseAction action, int row, int column, std::uint32_t after_hundredths = 0);
 
 // Convenience key codes (character code low, scan code high).
 namespace key {

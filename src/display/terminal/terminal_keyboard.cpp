@@ -167,6 +167,10 @@ void WaitForKeyOrTime(std::uint32_t hundredths, bool key_ends_it) {
   waiting_key = key;
 }
 
+MouseEvent LastMouseEvent() {
+  return MouseEvent{MouseAction::kNone, 0, 0};
+}
+
 std::uint16_t ReadShiftFlags() {
   return 0;
 }

@@ -131,6 +131,12 @@ void LeaveFullScreen() {
 
 }  // namespace
 
+PlatformSettings terminal_settings = kDefaultPlatformSettings;
+
+void ApplyPlatformSettings(const PlatformSettings& settings) {
+  terminal_settings = settings;
+}
+
 int TerminalDescriptor() {
   if (terminal >= 0) return terminal;
   terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -29,6 +29,8 @@ void Paint();
 
 // --- terminal_modes.cpp ---
 
+extern PlatformSettings terminal_settings;  // as the command line set them
+
 enum class TerminalMode {
   kShell,     // the normal screen in the shell's modes (curses not entered, or left)
   kHostKeys,  // the normal screen, but keys are read raw and without echo
