@@ -5,7 +5,8 @@
 // passing. Every stretch between two delays is parsed twice, taking keys after each byte and
 // after the whole stretch, and both must agree; once the delay has passed nothing may wait; and
 // no more Esc keys come than ESC bytes that stood alone (last of the stretch, or before another
-// ESC): ESC and any other byte is Alt with a key, never Esc.
+// ESC): ESC and any other byte is Alt with a key, never Esc. Mouse reports are given with their
+// numbers in range, and count among what both ways must agree on.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -20,10 +21,27 @@ constexpr const char* kEntry[] = {
     "\033OA",     "\033OB",    "\033OC",   "\033OD", "\033OH", "\033OF", "\033OP",  "\033[1;2B",
     "\033[18;2~", "\033[1;5D", "\033[23~", "\033Ox", "\033[<", "\177",   "\033[3~", "\033[5~"};
 
-void Drain(KeyParser& parser, std::vector<std::uint16_t>& keys, bool delay_passed) {
+// What the parser gives: a key code, or a mouse report with its numbers above bit 16.
+using Given = std::uint64_t;
+
+bool InReportRange(int number) {
+  return number >= 1 && number <= 9999;
+}
+
+void Drain(KeyParser& parser, std::vector<Given>& keys, bool delay_passed) {
   std::uint16_t key = 0;
   KeyStep step;
-  while ((step = TakeKey(parser, key)) == KeyStep::kKey) {
+  while ((step = TakeKey(parser, key)) == KeyStep::kKey || step == KeyStep::kMouse) {
+    if (step == KeyStep::kMouse) {
+      const MouseReport& r = parser.report;
+      if (r.button < 0 || r.button > 9999 || !InReportRange(r.column) || !InReportRange(r.row)) {
+        std::abort();
+      }
+      keys.push_back(Given{1} << 16 | static_cast<Given>(r.button) << 17 |
+                     static_cast<Given>(r.column) << 31 | static_cast<Given>(r.row) << 45 |
+                     static_cast<Given>(r.release) << 59);
+      continue;
+    }
     if (key == 0) std::abort();
     keys.push_back(key);
   }
@@ -33,9 +51,9 @@ void Drain(KeyParser& parser, std::vector<std::uint16_t>& keys, bool delay_passe
 }
 
 // Parses one stretch and lets the delay pass after it.
-std::vector<std::uint16_t> Parse(KeyParser& parser, const std::uint8_t* bytes, std::size_t size,
-                                 bool key_after_each_byte) {
-  std::vector<std::uint16_t> keys;
+std::vector<Given> Parse(KeyParser& parser, const std::uint8_t* bytes, std::size_t size,
+                         bool key_after_each_byte) {
+  std::vector<Given> keys;
   for (std::size_t k = 0; k < size; ++k) {
     PutKeyByte(parser, bytes[k]);
     if (key_after_each_byte) Drain(parser, keys, false);
@@ -82,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Held bytes that find the store full are decided at once, so only a stretch that fits
     // must give the same keys both ways.
     *parser = *table;
-    std::vector<std::uint16_t> each = Parse(*parser, data + at, end - at, true);
+    std::vector<Given> each = Parse(*parser, data + at, end - at, true);
     if (end - at <= static_cast<std::size_t>(kHeldKeyBytes)) {
       *parser = *table;
       if (Parse(*parser, data + at, end - at, false) != each) std::abort();
@@ -92,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (data[k] == 0x1B && (k + 1 == end || data[k + 1] == 0x1B)) ++lone_escapes;
     }
     int escape_keys = 0;
-    for (std::uint16_t key : each) {
+    for (Given key : each) {
       if (key == 0x011B) ++escape_keys;
     }
     if (escape_keys > lone_escapes) std::abort();

@@ -104,10 +104,10 @@ const ParseCase kParseCases[] = {
     {"a known start cut off by the delay", Entry::kXterm, {"\033[1;5", "b"}, {0x3062}},
     {"ESC [ [ ends an unknown sequence at the second [", Entry::kXterm, {"\033[[A"}, {0x1E41}},
     {"the entry's own key the PC lacks gives nothing", Entry::kXterm, {"\033[23~b"}, {0x3062}},
-    {"a prefix of a report is the entry's key, the rest typed",
+    {"a mouse report cut off by the delay gives nothing, even where the entry has its start",
      Entry::kXterm,
-     {"\033[<0"},
-     {0x0B30}},
+     {"\033[<0", "b"},
+     {0x3062}},
     {"the modified key over the entry's", Entry::kXterm, {"\033[1;5D"}, {key::kCtrlLeft}},
     {"Shift/F7 over the entry's F19", Entry::kXterm, {"\033[18;2~"}, {key::kShiftF7}},
     {"Ctrl/F7 as a fallback", Entry::kXterm, {"\033[18;5~"}, {key::kCtrlF7}},
@@ -266,4 +266,64 @@ TEST(KeyParser, TakesSingleByteCharactersFromTheLocaleTable) {
   Feed(parser, "\xE6\xC6\xD0\xB6\033OAb\033b" + std::string(1, '\0'), keys);
   PassDelay(parser, keys);
   EXPECT_EQ(keys, (std::vector<std::uint16_t>{0x0094, 0x00E4, key::kUp, 0x3062, 0x3000, 0x0300}));
+}
+
+// The mouse's reports, in both of xterm's forms, among keys: what the parser gives, in order,
+// as "key XXXX" and "mouse BUTTON COLUMN ROW press|release".
+std::vector<std::string> ParseWithReports(const std::vector<std::string>& bursts) {
+  static KeyParser parser;
+  BuildTable(parser, Entry::kXterm);
+  std::vector<std::string> given;
+  auto take = [&] {
+    std::uint16_t key = 0;
+    for (KeyStep step;
+         (step = TakeKey(parser, key)) != KeyStep::kNone && step != KeyStep::kUnfinished;) {
+      char text[64];
+      const MouseReport& r = parser.report;
+      if (step == KeyStep::kKey) {
+        std::snprintf(text, sizeof text, "key %04X", key);
+      } else {
+        std::snprintf(text, sizeof text, "mouse %d %d %d %s", r.button, r.column, r.row,
+                      r.release ? "release" : "press");
+      }
+      given.push_back(text);
+    }
+  };
+  for (const std::string& burst : bursts) {
+    for (char c : burst) {
+      PutKeyByte(parser, static_cast<Byte>(c));
+      take();
+    }
+    PassKeyDelay(parser);
+    take();
+  }
+  return given;
+}
+
+TEST(KeyParserMouseTest, GivesWholeReportsAndNeverKeysFromTheirBytes) {
+  struct ReportCase {
+    const char* name;
+    std::vector<std::string> bursts;  // the escape delay passes after each
+    std::vector<std::string> given;
+  };
+  const ReportCase cases[] = {
+      {"SGR press", {"\033[<0;12;5M"}, {"mouse 0 12 5 press"}},
+      {"SGR release", {"\033[<0;12;5m"}, {"mouse 0 12 5 release"}},
+      {"SGR wheel among keys", {"a\033[<65;1;1Mb"}, {"key 1E61", "mouse 65 1 1 press", "key 3062"}},
+      {"SGR numbers too large are held at 9999", {"\033[<0;99999;5M"}, {"mouse 0 9999 5 press"}},
+      {"X10 press", {"\033[M !\""}, {"mouse 0 1 2 press"}},
+      {"X10 release", {"\033[M#!!"}, {"mouse 3 1 1 release"}},
+      {"X10 beyond column 95", {"\033[M \xFF!"}, {"mouse 0 223 1 press"}},
+      {"SGR cut off by the delay", {"\033[<0;8", "x"}, {"key 2D78"}},
+      {"X10 cut off by the delay", {"\033[M ", "x"}, {"key 2D78"}},
+      {"SGR broken off by a key's ESC", {"\033[<0;8\033[B"}, {"key 5000"}},
+      {"SGR with another final byte", {"\033[<0;8;5Xb"}, {"key 3062"}},
+      {"SGR with two numbers", {"\033[<0;8Mb"}, {"key 3062"}},
+      {"SGR with four numbers", {"\033[<0;8;5;1Mb"}, {"key 3062"}},
+      {"SGR at column 0", {"\033[<0;0;5Mb"}, {"key 3062"}},
+      {"X10 with a control byte for the button", {"\033[M\020!!b"}, {"key 3062"}},
+      {"X10 at row 0", {"\033[M ! b"}, {"key 3062"}},
+  };
+  for (const ReportCase& c : cases)
+    EXPECT_EQ(ParseWithReports(c.bursts), c.given) << c.name;
 }

@@ -317,7 +317,8 @@ TEST_P(TerminalTest, ASmallTerminalShowsTheSizeNeededUntilItGrows) {
   ASSERT_TRUE(session.WaitForText("Проверка клавиш")) << session.Capture();
   std::string screen = session.WaitUntilStable();
   EXPECT_EQ(screen.find("80x25"), std::string::npos) << screen;
-  // The 80x25 screen stands at the top left, the rest is blank.
+  // The 80x25 screen stands in the middle, (90 - 80) / 2 columns and (27 - 25) / 2 rows in; the
+  // rest is blank.
   std::vector<std::string> rows;
   for (std::size_t from = 0; from <= screen.size();) {
     std::size_t end = screen.find('\n', from);
@@ -330,9 +331,9 @@ TEST_P(TerminalTest, ASmallTerminalShowsTheSizeNeededUntilItGrows) {
   for (int i = 0; i < 78; ++i)
     frame += "═";
   frame += "╗";
-  EXPECT_EQ(rows[0].substr(0, frame.size()), frame) << screen;
-  EXPECT_EQ(rows[0].find_first_not_of(' ', frame.size()), std::string::npos) << screen;
-  EXPECT_EQ(rows[25].find_first_not_of(' '), std::string::npos) << screen;
+  EXPECT_EQ(rows[0].find_first_not_of(' '), std::string::npos) << screen;
+  EXPECT_EQ(rows[1].substr(0, 5 + frame.size()), std::string(5, ' ') + frame) << screen;
+  EXPECT_EQ(rows[1].find_first_not_of(' ', 5 + frame.size()), std::string::npos) << screen;
   EXPECT_EQ(rows[26].find_first_not_of(' '), std::string::npos) << screen;
   ExpectKey(session, "y", true, "1579", 1);
 }

@@ -1,5 +1,6 @@
 #include "display/terminal/key_parser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "display/cp866.h"
@@ -115,6 +116,55 @@ int UnknownSequenceLength(const KeyParser& parser) {
   return 0;
 }
 
+constexpr int kMaxReportNumber = 9999;
+
+// Whether the held bytes start a mouse report: ESC [ < or ESC [ M.
+bool StartsMouseReport(const KeyParser& parser) {
+  return parser.held_count >= 3 && parser.held[0] == kEscape && parser.held[1] == '[' &&
+         (parser.held[2] == '<' || parser.held[2] == 'M');
+}
+
+enum class Report { kWhole, kUnfinished, kMalformed };
+
+// The mouse report at the front of the held bytes: whole (its length in length, the report in
+// parser.report), unfinished, or malformed (length: the bytes to drop, the whole report or the
+// part before a byte that cannot be in one).
+Report ReadMouseReport(KeyParser& parser, int& length) {
+  const Byte* held = parser.held;
+  if (held[2] == 'M') {  // three bytes follow, each its value plus 32
+    if (parser.held_count < 6) return Report::kUnfinished;
+    length = 6;
+    parser.report = MouseReport{held[3] - 32, held[4] - 32, held[5] - 32, (held[3] & 3) == 3};
+    bool valid = held[3] >= 32 && parser.report.column >= 1 && parser.report.row >= 1;
+    return valid ? Report::kWhole : Report::kMalformed;
+  }
+  int numbers[3] = {0, 0, 0};
+  int count = 1;
+  bool malformed = false;  // then swallowed up to its final byte, as any unknown sequence
+  for (int k = 3; k < parser.held_count; ++k) {
+    const Byte byte = held[k];
+    if (byte < 0x20 || byte > 0x7E) {
+      length = k;  // a byte no escape sequence holds starts what follows
+      return Report::kMalformed;
+    }
+    if (byte >= 0x40) {  // the final byte
+      length = k + 1;
+      if (malformed || count != 3 || (byte != 'M' && byte != 'm')) return Report::kMalformed;
+      parser.report = MouseReport{numbers[0], numbers[1], numbers[2], byte == 'm'};
+      return parser.report.column >= 1 && parser.report.row >= 1 ? Report::kWhole
+                                                                 : Report::kMalformed;
+    }
+    if (byte >= '0' && byte <= '9') {
+      numbers[count - 1] = std::min(numbers[count - 1] * 10 + (byte - '0'), kMaxReportNumber);
+    } else if (byte == ';' && count < 3) {
+      ++count;
+    } else {
+      malformed = true;
+    }
+  }
+  return Report::kUnfinished;
+}
+
 // The typed character at the front of count bytes: how many bytes it takes (0 while it may yet
 // be unfinished), the character kNotUtf8 where the bytes make none.
 int TakeCharacter(const KeyParser& parser, const Byte* bytes, int count, bool now,
@@ -199,6 +249,20 @@ KeyStep TakeKey(KeyParser& parser, std::uint16_t& key) {
     // Full, the bytes cannot wait for more.
     const bool now = parser.delay_passed || parser.held_count == kHeldKeyBytes;
     const Byte* held = parser.held;
+    // The mouse's reports come before the table: no key starts as they do, and a report's
+    // bytes must never become keys.
+    if (StartsMouseReport(parser)) {
+      int length = 0;
+      const Report report = ReadMouseReport(parser, length);
+      if (report == Report::kUnfinished) {
+        if (!now) return KeyStep::kUnfinished;
+        DropHeld(parser, parser.held_count);
+        continue;
+      }
+      DropHeld(parser, length);
+      if (report == Report::kWhole) return KeyStep::kMouse;
+      continue;
+    }
     // A sequence of the table ends at the first byte where one does, as curses reads them.
     int found = 0;
     bool longer = false;

@@ -18,6 +18,16 @@ struct KeySequence {
   std::uint16_t key;  // the PC key code; 0 = a key of the terminal the PC keyboard lacks
 };
 
+// A mouse report as xterm's terminals send it, in the SGR form ESC [ < b ; x ; y M (m for a
+// release) or the older ESC [ M and three bytes: the button code with the terminal's modifier
+// and motion bits, the 1-based column and row (up to 9999), and whether a button was released.
+struct MouseReport {
+  int button;
+  int column;
+  int row;
+  bool release;
+};
+
 struct KeyParser {
   KeySequence sequences[kMaxKeySequences + 1];  // 1-based
   int count;
@@ -28,6 +38,7 @@ struct KeyParser {
   // the character given by this table (0 = none).
   bool single_byte;
   char32_t characters[256];
+  MouseReport report;  // the last mouse report given
 };
 
 // How a sequence is bound to a key.
@@ -63,9 +74,11 @@ void PassKeyDelay(KeyParser& parser);
 
 enum class KeyStep {
   kKey,         // a key is given
+  kMouse,       // a mouse report is given, in parser.report
   kNone,        // nothing is held
   kUnfinished,  // the bytes held may yet become a key: wait at most the escape delay for more
 };
 
-// Gives the next key of the bytes held, if they make one; bytes that make no key are dropped.
+// Gives the next key or mouse report of the bytes held, if they make one; bytes that make no
+// key are dropped, and so are mouse reports cut off by the delay or malformed.
 KeyStep TakeKey(KeyParser& parser, std::uint16_t& key);

@@ -1,5 +1,6 @@
 // The keyboard of the terminal: curses reads the bytes (keypad transmit mode on, its own key
-// table emptied), the key parser makes PC keys of them, and resizes come in between.
+// table emptied but for the mouse's report), the key parser makes PC keys of them, and resizes
+// and mouse events come in between.
 #define _XOPEN_SOURCE_EXTENDED 1
 
 #include <cstdlib>
@@ -25,6 +26,8 @@ constexpr std::uint16_t kF10Key = 0x4400;
 constexpr std::uint16_t kCtrlLKey = 0x260C;
 
 KeyParser parser;
+int escape_delay;  // milliseconds
+MouseEvent last_mouse;
 bool key_waiting;  // a key read ahead by BiosKeyReady
 std::uint16_t waiting_key;
 bool quitting;  // F10 or ESC came while the size notice showed, and ESC has been given
@@ -47,6 +50,57 @@ std::uint16_t Deliver(std::uint16_t key) {
   return 0;
 }
 
+// A mouse event as the key the program reads: the left button pressed or the wheel turned, at
+// (0-based) column x and row y of the terminal, placed in the picture (0 and 0 in the surround,
+// or while the user's own screen shows). Any other event is no key, and so is one outside the
+// terminal or while the mouse is left to the terminal.
+std::uint16_t MouseKey(MouseAction action, int x, int y) {
+  if (!terminal_settings.mouse || action == MouseAction::kNone) return 0;
+  if (x < 0 || x >= COLS || y < 0 || y >= LINES) return 0;
+  MouseEvent mouse{action, 0, 0};
+  const int row = y - terminal_cells.origin_row + 1;
+  const int column = x - terminal_cells.origin_column + 1;
+  if (Mode() == TerminalMode::kFullScreen && row >= 1 && row <= kScreenRows && column >= 1 &&
+      column <= kScreenColumns) {
+    mouse.row = row;
+    mouse.column = column;
+  }
+  last_mouse = mouse;
+  return kMouseKey;
+}
+
+// What a report of xterm's form stands for; the modifier keys make no difference.
+MouseAction ReportAction(const MouseReport& report) {
+  constexpr int kModifierBits = 4 | 8 | 16;
+  constexpr int kMotionBit = 32;
+  if (report.release || (report.button & kMotionBit) != 0) return MouseAction::kNone;
+  switch (report.button & ~kModifierBits) {
+    case 0:
+      return MouseAction::kClick;
+    case 64:
+      return MouseAction::kWheelUp;
+    case 65:
+      return MouseAction::kWheelDown;
+    default:
+      return MouseAction::kNone;
+  }
+}
+
+// An event curses read itself (from gpm on the Linux console).
+std::uint16_t CursesMouseKey() {
+  MEVENT event{};
+  if (getmouse(&event) != OK) return 0;
+  MouseAction action = MouseAction::kNone;
+  if ((event.bstate & BUTTON1_PRESSED) != 0) {
+    action = MouseAction::kClick;
+  } else if ((event.bstate & BUTTON4_PRESSED) != 0) {
+    action = MouseAction::kWheelUp;
+  } else if ((event.bstate & BUTTON5_PRESSED) != 0) {
+    action = MouseAction::kWheelDown;
+  }
+  return MouseKey(action, event.x, event.y);
+}
+
 // The terminal's own answer to one wait for input: a PC key code, or 0 for none.
 std::uint16_t ReadInput(int wait_milliseconds) {
   if (quitting) return QuitKey();
@@ -54,7 +108,13 @@ std::uint16_t ReadInput(int wait_milliseconds) {
     std::uint16_t key = 0;
     KeyStep step = TakeKey(parser, key);
     if (step == KeyStep::kKey) return Deliver(key);
-    timeout(step == KeyStep::kUnfinished ? get_escdelay() : wait_milliseconds);
+    if (step == KeyStep::kMouse) {
+      const MouseReport& report = parser.report;
+      key = MouseKey(ReportAction(report), report.column - 1, report.row - 1);
+      if (key != 0) return Deliver(key);
+      continue;
+    }
+    timeout(step == KeyStep::kUnfinished ? escape_delay : wait_milliseconds);
     int input = getch();
     if (input == ERR) {
       if (wait_milliseconds != 0) CheckTerminalInput();  // a hung-up terminal gives ERR at once
@@ -65,6 +125,9 @@ std::uint16_t ReadInput(int wait_milliseconds) {
       // On the user's screen the resize must not bring full-screen mode back by itself.
       if (Mode() != TerminalMode::kFullScreen) untouchwin(stdscr);
       return 0;
+    } else if (input == KEY_MOUSE) {
+      const std::uint16_t mouse = CursesMouseKey();
+      if (mouse != 0) return Deliver(mouse);
     } else if (input > 0xFF) {
       // A sequence curses still knows, since the parser had no room for it.
       return Deliver(TranslateKey(true, static_cast<std::uint32_t>(input)));
@@ -91,16 +154,33 @@ void TakeLocaleCharacters() {
   UseSingleByteCharacters(parser, characters);
 }
 
+// Has the terminal report the left button and the wheel, where it can: curses knows how to ask
+// each terminal (and gpm on the Linux console) and switches the reports off and on with its
+// modes. Press and release come apart at once, rather than curses waiting to make a click.
+void StartMouse() {
+  mouseinterval(0);
+  mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+}
+
 }  // namespace
 
 void StartKeyboard() {
   ResetKeyParser(parser);
   TakeLocaleCharacters();
+  escape_delay = get_escdelay();
+  if (terminal_settings.mouse) StartMouse();
   for (int code = KEY_MIN; code <= KEY_MAX + kExtendedKeyCodes; ++code) {
     const std::uint16_t key = TranslateKey(true, static_cast<std::uint32_t>(code));
     for (int kept = 0;;) {
       char* sequence = keybound(code, kept);
       if (sequence == nullptr) break;
+      // The parser knows the mouse's reports by their own forms, which curses reads with no
+      // limit of time: a report cut short would take the next key with it.
+      if (code == KEY_MOUSE) {
+        define_key(sequence, 0);
+        std::free(sequence);
+        continue;
+      }
       if (BindKeySequence(parser, sequence, key, Binding::kAsGiven)) {
         define_key(sequence, 0);  // curses no longer matches it
       } else {
@@ -168,7 +248,7 @@ void WaitForKeyOrTime(std::uint32_t hundredths, bool key_ends_it) {
 }
 
 MouseEvent LastMouseEvent() {
-  return MouseEvent{MouseAction::kNone, 0, 0};
+  return last_mouse;
 }
 
 std::uint16_t ReadShiftFlags() {

@@ -58,7 +58,8 @@ void PaintRow(int row) {
     }
     setcchar(&line[column], text, attrs, pair, nullptr);
   }
-  mvadd_wchnstr(row, 0, line, kScreenColumns);
+  mvadd_wchnstr(terminal_cells.origin_row + row, terminal_cells.origin_column, line,
+                kScreenColumns);
 }
 
 }  // namespace
@@ -73,6 +74,14 @@ void Paint() {
   }
   if (terminal_cells.too_small) terminal_cells.repaint = true;
   terminal_cells.too_small = false;
+  // A larger terminal shows the picture in its middle; the surround stays blank.
+  const int origin_row = (LINES - kScreenRows) / 2;
+  const int origin_column = (COLS - kScreenColumns) / 2;
+  if (origin_row != terminal_cells.origin_row || origin_column != terminal_cells.origin_column) {
+    terminal_cells.origin_row = origin_row;
+    terminal_cells.origin_column = origin_column;
+    terminal_cells.repaint = true;
+  }
   // The key polls come here every few milliseconds; most find nothing new.
   if (!terminal_cells.repaint && terminal_cells.painted_row == terminal_cells.cursor_row &&
       terminal_cells.painted_column == terminal_cells.cursor_column &&
@@ -98,7 +107,8 @@ void Paint() {
       terminal_cells.cursor_column >= 0 && terminal_cells.cursor_column < kScreenColumns) {
     leaveok(stdscr, FALSE);
     curs_set(1);
-    move(terminal_cells.cursor_row, terminal_cells.cursor_column);
+    move(terminal_cells.origin_row + terminal_cells.cursor_row,
+         terminal_cells.origin_column + terminal_cells.cursor_column);
   } else {
     curs_set(0);
     leaveok(stdscr, TRUE);  // a hidden cursor need not be moved back after an update

@@ -18,6 +18,8 @@ struct TerminalCells {
   int cursor_column;
   int painted_row;  // the cursor as last shown
   int painted_column;
+  int origin_row;  // where the picture's top left cell stands on a larger terminal, 0-based
+  int origin_column;
 };
 extern TerminalCells terminal_cells;
 
@@ -83,7 +85,8 @@ void PrepareEndRestore();
 // --- terminal_keyboard.cpp ---
 
 // Takes the key sequences of the terminal entry over from curses, which from then on gives
-// the raw bytes; call after keypad(stdscr, TRUE).
+// the raw bytes (and the mouse's events, if the mouse is taken); call after
+// keypad(stdscr, TRUE).
 void StartKeyboard();
 
 // --- terminal_process.cpp ---
