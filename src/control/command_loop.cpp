@@ -76,8 +76,8 @@ void DrawMainFrame(const ProgramState& state) {
   DrawFrame(w.top, w.left, w.bottom, w.right, state.frame_attribute);
   WriteText(w.top, w.left + 3, w.top, w.left + 3 + state.title_length, state.title_field,
             state.frame_title_attribute, false);
-  WriteText(w.bottom, w.left + 46, w.bottom, w.left + 73, kKeyHint.bytes, state.frame_attribute,
-            false);
+  WriteText(w.bottom, w.left + kKeyHintOffset, w.bottom, w.left + kKeyHintOffset + 27,
+            kKeyHint.bytes, state.frame_attribute, false);
 }
 
 // Whether following a reference to target can show anything.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/drawing.h"
+#include "display/platform.h"
 #include "viewer/command.h"
 #include "viewer/line_scroll.h"
 
@@ -334,6 +335,47 @@ bool LeavingCommand(const KeyRecord& key, int selected, std::int16_t& command) {
   return true;
 }
 
+// A click: the Command of the reference or key hint clicked, or false for any other place. A
+// reference clicked is selected first, as if the cursor keys had gone there.
+bool ClickCommand(Viewer& v, const MouseEvent& mouse, std::int16_t& command) {
+  if (mouse.action != MouseAction::kClick) return false;
+  const ScreenWindow& w = v.window;
+  if (mouse.row == w.bottom) {
+    const int at = mouse.column - w.left - kKeyHintOffset;  // 0 = the hints' first column
+    if (at >= 0 && at <= 12) {
+      command = FunctionKeyCommand(kF1Code);
+    } else if (at >= 16 && at <= 26) {
+      command = FunctionKeyCommand(kEndCode);
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (mouse.row < w.top + 2 || mouse.row > w.bottom - 1) return false;
+  const int line = v.first + mouse.row - (w.top + 2);
+  if (line > v.last) return false;
+  for (int k = 1; k <= v.m; ++k) {
+    const LinkEntry& entry = v.links[k];
+    if (entry.line != line || entry.column < 1) continue;
+    // The cells PaintLink colours.
+    const int start = w.left + entry.column;
+    const int end = std::min(start + entry.length - 1, w.right - 1);
+    if (mouse.column < start || mouse.column > end) continue;
+    v.selected = static_cast<std::int16_t>(k);
+    Move(v);
+    command = static_cast<std::int16_t>(k);
+    return true;
+  }
+  return false;
+}
+
+// The cursor key a turn of the wheel stands for, or 0.
+Byte WheelScan(const MouseEvent& mouse) {
+  if (mouse.action == MouseAction::kWheelUp) return kUpScan;
+  if (mouse.action == MouseAction::kWheelDown) return kDownScan;
+  return 0;
+}
+
 }  // namespace
 
 void RunViewer(const TextLine* lines, std::int16_t line_count, const LinkEntry* links,
@@ -373,6 +415,15 @@ void RunViewer(const TextLine* lines, std::int16_t line_count, const LinkEntry* 
     WriteScrollMark(v);
     KeyRecord key{};
     ReadKey(key);
+    if (key.code == kMouseKey) {
+      const MouseEvent mouse = LastMouseEvent();
+      if (ClickCommand(v, mouse, command)) {
+        top_line = static_cast<std::int16_t>(v.first);
+        return;
+      }
+      end = HandleCursorKey(v, WheelScan(mouse));
+      continue;
+    }
     if (LeavingCommand(key, v.selected, command)) {
       if (CharacterCode(key) != kEscChar) top_line = static_cast<std::int16_t>(v.first);
       return;

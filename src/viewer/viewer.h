@@ -14,10 +14,17 @@ constexpr int PageHeight(const ScreenWindow& window) {
   return window.bottom - window.top - 2;
 }
 
+// The bottom frame's key hints, " F1 - помощь ══ F10 - выход ", start this many columns right of
+// the window's left edge; a click on " F1 - помощь " (the first 13 columns) or on "F10 - выход"
+// (columns 17 to 27) acts as that key.
+inline constexpr int kKeyHintOffset = 46;
+
 // Shows lines[1..line_count] in the window's text area with links[1..link_count] painted,
 // handles the cursor and paging keys, and returns the Command (viewer/command.h) of ESC, ENTER
 // (the selected link) or a function key. top_line is written
 // back on ENTER and the function keys; selected_link always holds the current selection.
+// The mouse: the wheel is Up and Down, a click on a reference selects it and is ENTER, a click
+// on a key hint is that key, any other click is a key the viewer ignores.
 void RunViewer(const TextLine* lines, std::int16_t line_count, const LinkEntry* links,
                std::int16_t link_count, const ScreenWindow& window, std::int16_t& top_line,
                std::int16_t& selected_link, CellAttribute text_attribute,
