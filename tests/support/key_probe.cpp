@@ -4,6 +4,7 @@
 // into an 8-byte buffer and shows it; Ctrl/R runs the command interpreter on "exit 3".
 // With --wait it instead waits 5 seconds for a key, as a message box does, and then writes the
 // processor time it used as "cpu N ms" to the console.
+// With --theme-colours it keeps the terminal's own sixteen colours on a 256-colour terminal.
 #include <unistd.h>
 
 #include <cstdio>
@@ -120,6 +121,9 @@ int ProcessMilliseconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--theme-colours") == 0) {
+    ApplyPlatformSettings(PlatformSettings{true, true});
+  }
   screen = VideoMemory(kColourSegment);
   DrawTestScreen();
   if (argc > 1 && std::strcmp(argv[1], "--wait") == 0) {

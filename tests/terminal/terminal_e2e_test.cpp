@@ -242,40 +242,50 @@ TEST_P(TerminalKeyTest, KeysTypedAheadAreAllRead) {
 }
 
 TEST_P(TerminalTest, ShowsCharactersAndColours) {
-  TmuxSession session(Options(KEY_PROBE));
-  ASSERT_TRUE(session.WaitForText("ready")) << session.Capture();
-  std::string screen = session.WaitUntilStable();
-  EXPECT_EQ(session.Format("#{alternate_on}"), "1");
-  EXPECT_NE(screen.find("╔══════"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("═╗\n║ Проверка клавиш"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("arrows ↑ ↓"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("┌─┬─┐ │ ├─┼─┤ └─┴─┘ ░▒▓█"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("╚══════"), std::string::npos) << screen;
+  // With 256 colours, the PC's palette and, by choice, the terminal's own sixteen colours.
+  bool palette = std::string(GetParam()).ends_with("256color");
+  for (bool theme_colours : {false, true}) {
+    if (theme_colours && !palette) break;
+    SCOPED_TRACE(theme_colours ? "theme colours" : "default colours");
+    TmuxSession session(
+        Options(std::string("'") + KEY_PROBE + "'" + (theme_colours ? " --theme-colours" : "")));
+    ASSERT_TRUE(session.WaitForText("ready")) << session.Capture();
+    std::string screen = session.WaitUntilStable();
+    EXPECT_EQ(session.Format("#{alternate_on}"), "1");
+    EXPECT_NE(screen.find("╔══════"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("═╗\n║ Проверка клавиш"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("arrows ↑ ↓"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("┌─┬─┐ │ ├─┼─┤ └─┴─┘ ░▒▓█"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("╚══════"), std::string::npos) << screen;
 
-  std::string colours = session.Capture(true);
-  bool sixteen = std::string(GetParam()) != "screen";
-  // CGA colours in ANSI order (blue is 4, brown 3, red 1, cyan 6), bright ones as colours
-  // 8 to 15 or, with eight colours, bold.
-  struct Sample {
-    const char* text;
-    Style sixteen;
-    Style eight;
-  };
-  const Sample samples[] = {
-      {"[17]", {7, 4, false, false}, {7, 4, false, false}},
-      {"[79]", {12, 7, false, false}, {4, 7, true, false}},
-      {"[1E]", {11, 4, false, false}, {3, 4, true, false}},
-      {"[70]", {0, 7, false, false}, {0, 7, false, false}},
-      {"[2F]", {15, 2, false, false}, {7, 2, true, false}},
-      {"[74]", {1, 7, false, false}, {1, 7, false, false}},
-      {"[0B]", {14, 0, false, false}, {6, 0, true, false}},
-      {"[3E]", {11, 6, false, false}, {3, 6, true, false}},
-      {"[9F]", {15, 4, false, true}, {7, 4, true, true}},
-  };
-  for (const Sample& sample : samples) {
-    EXPECT_EQ(StyleAt(colours, sample.text), sixteen ? sample.sixteen : sample.eight)
-        << sample.text << "\n"
-        << colours;
+    std::string colours = session.Capture(true);
+    // The palette: the fixed colours nearest to the VGA's (blue 19, light grey 248, green 34,
+    // light blue 63, red 124, light cyan 87, cyan 37, yellow 227, white 231, black 16). The
+    // terminal's own: CGA colours in ANSI order (blue is 4, brown 3, red 1, cyan 6), bright ones
+    // as colours 8 to 15 or, with eight colours, bold.
+    struct Sample {
+      const char* text;
+      Style palette;
+      Style sixteen;
+      Style eight;
+    };
+    const Sample samples[] = {
+        {"[17]", {248, 19, false, false}, {7, 4, false, false}, {7, 4, false, false}},
+        {"[79]", {63, 248, false, false}, {12, 7, false, false}, {4, 7, true, false}},
+        {"[1E]", {227, 19, false, false}, {11, 4, false, false}, {3, 4, true, false}},
+        {"[70]", {16, 248, false, false}, {0, 7, false, false}, {0, 7, false, false}},
+        {"[2F]", {231, 34, false, false}, {15, 2, false, false}, {7, 2, true, false}},
+        {"[74]", {124, 248, false, false}, {1, 7, false, false}, {1, 7, false, false}},
+        {"[0B]", {87, 16, false, false}, {14, 0, false, false}, {6, 0, true, false}},
+        {"[3E]", {227, 37, false, false}, {11, 6, false, false}, {3, 6, true, false}},
+        {"[9F]", {231, 19, false, true}, {15, 4, false, true}, {7, 4, true, true}},
+    };
+    for (const Sample& sample : samples) {
+      const Style& expected = !palette        ? sample.eight
+                              : theme_colours ? sample.sixteen
+                                              : sample.palette;
+      EXPECT_EQ(StyleAt(colours, sample.text), expected) << sample.text << "\n" << colours;
+    }
   }
 }
 

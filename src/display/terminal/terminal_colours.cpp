@@ -1,11 +1,14 @@
 #include "display/terminal/terminal_colours.h"
 
+#include <cstring>
+
 namespace {
 
-enum class ColourMode { kNone, kEight, kSixteen };
+enum class ColourMode { kNone, kEight, kPairs };
 
 ColourMode colours;
-bool pair_made[1 + 8 * 16];  // the colour pairs of the sixteen-colour mode set up so far
+short shown_as[16];          // the terminal's colour for each CGA colour, where pairs are made
+bool pair_made[1 + 8 * 16];  // the colour pairs set up so far
 
 // CGA colour order (blue = 1, red = 4) to ANSI order (red = 1, blue = 4).
 constexpr short kCgaToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -13,12 +16,20 @@ constexpr short kCgaToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR
 
 }  // namespace
 
-void SetUpColours() {
+void SetUpColours(bool theme_colours) {
   colours = ColourMode::kNone;
+  std::memset(pair_made, 0, sizeof pair_made);
   if (!has_colors() || start_color() == ERR) return;
   bool default_colours = use_default_colors() == OK;
-  if (COLORS >= 16 && COLOR_PAIRS > 128) {
-    colours = ColourMode::kSixteen;  // each pair is made when first shown
+  if (COLORS >= 256 && COLOR_PAIRS > 128 && !theme_colours) {
+    // The fixed part of the palette, which themes leave alone, shows the PC's own colours.
+    for (int cga = 0; cga < 16; ++cga)
+      shown_as[cga] = kCgaToFixed.colour[cga];
+    colours = ColourMode::kPairs;  // each pair is made when first shown
+  } else if (COLORS >= 16 && COLOR_PAIRS > 128) {
+    for (int cga = 0; cga < 16; ++cga)
+      shown_as[cga] = static_cast<short>(kCgaToAnsi[cga & 7] + (cga & 8));
+    colours = ColourMode::kPairs;
   } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
     // With only 64 pairs, pair 0 itself has to be black on black.
     if (COLOR_PAIRS == 64 || !default_colours) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
@@ -38,10 +49,10 @@ void CellStyle(Byte attribute, attr_t& attrs, short& pair) {
   int bg = (attribute >> 4) & 0x07;
   attrs = (attribute & 0x80) != 0 ? A_BLINK : A_NORMAL;
   switch (colours) {
-    case ColourMode::kSixteen:
+    case ColourMode::kPairs:
       pair = static_cast<short>(1 + bg * 16 + fg);
       if (!pair_made[pair]) {
-        init_pair(pair, static_cast<short>(kCgaToAnsi[fg & 7] + (fg & 8)), kCgaToAnsi[bg]);
+        init_pair(pair, shown_as[fg], shown_as[bg]);
         pair_made[pair] = true;
       }
       break;

@@ -87,7 +87,7 @@ void StartCurses() {
   keypad(stdscr, TRUE);  // for the keypad's transmit mode; the keys are read as bytes
   meta(stdscr, TRUE);
   DisableQuitCharacter();
-  SetUpColours();
+  SetUpColours(terminal_settings.theme_colours);
   StartKeyboard();
   PrepareEndRestore();
   terminal_cells.repaint = true;
