@@ -27,6 +27,7 @@ class EndingTest : public testing::TestWithParam<const char*> {
       EXPECT_TRUE(reader->tmux().WaitForText("Topic two")) << reader->tmux().Capture();
       reader->tmux().WaitUntilStable();
       EXPECT_EQ(reader->tmux().Format("#{alternate_on}"), "1");
+      EXPECT_EQ(reader->tmux().Format("#{mouse_any_flag}"), "1");
     }
     return reader;
   }

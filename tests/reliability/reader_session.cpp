@@ -76,6 +76,7 @@ void ReaderSession::ExpectTerminalGivenBack() {
   std::string screen = tmux_->Capture();
   EXPECT_EQ(tmux_->Format("#{alternate_on}"), "0") << screen;
   EXPECT_EQ(tmux_->Format("#{cursor_flag}"), "1") << screen;
+  EXPECT_EQ(tmux_->Format("#{mouse_any_flag}"), "0") << screen;  // the terminal's mouse again
   EXPECT_NE(screen.find("before-ovrin"), std::string::npos) << screen;
   for (const char* mode : {"icanon", "echo", "icrnl", "isig", "opost"}) {
     std::regex on(std::string("(^|\\s)") + mode + "(\\s|$)");

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -97,6 +98,16 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
 
 void TmuxSession::SendText(const std::string& text) {
   Run({"send-keys", "-t", kTarget, "-l", text});
+}
+
+void TmuxSession::SendBytes(const std::string& bytes) {
+  std::vector<std::string> arguments = {"send-keys", "-t", kTarget, "-H"};
+  for (char byte : bytes) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(byte));
+    arguments.push_back(hex);
+  }
+  Run(arguments);
 }
 
 std::string TmuxSession::Capture(bool colours) {

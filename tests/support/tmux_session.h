@@ -35,6 +35,8 @@ class TmuxSession {
   void SendKeys(const std::vector<std::string>& keys);
   // Sends text as typed, character by character (UTF-8).
   void SendText(const std::string& text);
+  // Sends bytes as they are, whatever they are (a terminal's mouse report, say).
+  void SendBytes(const std::string& bytes);
 
   // The pane's screen, rows joined by '\n' with trailing blanks kept; with colours, as tmux
   // writes it with escape sequences for the attributes (capture-pane -e).

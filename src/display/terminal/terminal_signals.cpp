@@ -66,6 +66,24 @@ void HandleEndSignal(int signal_number) {
   _exit(128 + signal_number);
 }
 
+// What switches the terminal's mouse reports off, as curses switched them on: the entry's own
+// XM with 0, else xterm's normal tracking mode. Only where the reader took the mouse and the
+// entry has a mouse report.
+void AppendMouseOff(char* out, int& length, int capacity) {
+  const char* report = tigetstr("kmous");
+  if (!terminal_settings.mouse || report == nullptr ||
+      report == reinterpret_cast<const char*>(-1) || *report == '\0') {
+    return;
+  }
+  const char* xm = tigetstr("XM");
+  const char* off = "\033[?1000l";
+  if (xm != nullptr && xm != reinterpret_cast<const char*>(-1)) off = tiparm(xm, 0);
+  int n = off != nullptr ? static_cast<int>(std::strlen(off)) : 0;
+  if (n == 0 || length + n > capacity) return;
+  std::memcpy(out + length, off, n);
+  length += n;
+}
+
 }  // namespace
 
 void InstallEndSignals() {
@@ -97,6 +115,7 @@ void SaveShellModes(int terminal) {
 void PrepareEndRestore() {
   EndRestore& e = end_restore;
   e.restore_length = 0;
+  AppendMouseOff(e.restore, e.restore_length, sizeof e.restore);
   AppendCapability(e.restore, e.restore_length, sizeof e.restore, "sgr0");
   AppendCapability(e.restore, e.restore_length, sizeof e.restore, "cnorm");
   AppendCapability(e.restore, e.restore_length, sizeof e.restore, "rmkx");
