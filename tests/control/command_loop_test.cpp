@@ -80,6 +80,34 @@ TEST(CommandLoop, EscShowsTheEarlierSubsectionAsItWasLeft) {
   EXPECT_EQ(RunScript(kIntoLongTextAndOut + key::kEsc + key::kEsc + key::kEsc), 7);
 }
 
+// A click on a reference is ENTER on it: the history keeps the page and that reference, so ESC
+// comes back to both.
+TEST(CommandLoop, AClickFollowsAReferenceAndEscComesBackToIt) {
+  // F8 does nothing but has the viewer write its top line back.
+  const std::vector<std::uint16_t> into_long_text = {key::kDown, key::kEnter, key::kPgDn,
+                                                     key::F(8)};
+  ASSERT_EQ(RunScript(into_long_text), -1);
+  ASSERT_EQ(state.current_subsection, 3);
+  const int top = state.top_line;
+  ASSERT_EQ(top, 23);                               // the second page
+  const LinkEntry second = state.links.entries[2];  // the reference on line 30
+  const int row = state.window.top + 2 + second.line - top;
+  const int column = state.window.left + second.column;
+  for (bool esc : {false, true}) {
+    SCOPED_TRACE(esc ? "and ESC" : "the click");
+    ResetReader();
+    ScratchDirectory directory = InstallDatabase(MenuDatabase());
+    for (std::uint16_t k : into_long_text)
+      PressKey(k);
+    PressMouse(MouseAction::kClick, row, column + 1);
+    if (esc) PressKey(key::kEsc);
+    EXPECT_EQ(RunReader(state), -1);
+    EXPECT_EQ(state.current_subsection, esc ? 3 : second.target);
+    EXPECT_EQ(state.top_line, esc ? top : 1);
+    EXPECT_EQ(state.selected_link, esc ? 2 : 1);
+  }
+}
+
 struct NoInformationCase {
   int rights;  // Right presses from link 1 to reach the reference
   const char* what;

@@ -402,3 +402,67 @@ TEST(Viewer, HighlightsStayInsideTheTextArea) {
 }
 
 }  // namespace
+
+// The mouse: where a click lands decides. Lines 3 to 24 are shown, so line 5 is on row 5; its
+// references cover columns 6 to 8 and 21 to 24.
+TEST(Viewer, AClickOnAReferenceOrAHintLeavesAnyOtherIsIgnored) {
+  struct ClickCase {
+    int row;
+    int column;
+    int command;  // 99: ignored, and ESC then leaves
+    int selected;
+  };
+  const ClickCase cases[] = {
+      {5, 6, 1, 1},     {5, 8, 1, 1},    {5, 9, 99, 1},   {5, 21, 2, 2},   {5, 24, 2, 2},
+      {5, 25, 99, 1},   {4, 6, 99, 1},   {2, 6, 99, 1},   {1, 50, 99, 1},  {25, 47, -1, 1},
+      {25, 59, -1, 1},  {25, 46, 99, 1}, {25, 60, 99, 1}, {25, 62, 99, 1}, {25, 63, -10, 1},
+      {25, 73, -10, 1}, {25, 74, 99, 1}, {24, 47, 99, 1}, {0, 0, 99, 1},   {3, 1, 99, 1},
+      {3, 80, 99, 1},   {24, 79, 99, 1},
+  };
+  auto s = MakeSubsection(50, {{5, 5, 3}, {5, 20, 4}, {30, 2, 3}});
+  for (const ClickCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.column);
+    ResetMemoryPlatform();
+    FillUserScreen();
+    PressMouse(MouseAction::kClick, c.row, c.column);
+    if (c.command == 99) PressKey(key::kEsc);
+    ViewerResult r{99, 3, 1};
+    RunViewer(s->text.lines, s->text.count, s->links.entries, s->links.count, ::kMainWindow,
+              r.top_line, r.selected, kText, kLink, kSelected, r.command);
+    EXPECT_TRUE(memory.keys.empty());
+    EXPECT_EQ(r.command, c.command == 99 ? 0 : c.command);
+    EXPECT_EQ(r.top_line, 3);
+    EXPECT_EQ(r.selected, c.selected);
+    ExpectScreen(*s, 3, c.selected);
+  }
+}
+
+// A turn of the wheel does what Up or Down does, whatever the place it is turned at.
+TEST(Viewer, TheWheelIsUpAndDown) {
+  auto s = MakeSubsection(50, {{5, 5, 3}, {24, 20, 4}, {26, 2, 3}});
+  for (int turns = 1; turns <= 4; ++turns) {
+    for (bool down : {true, false}) {
+      SCOPED_TRACE(testing::Message() << turns << (down ? " down" : " up"));
+      std::vector<std::uint16_t> keys(turns, down ? key::kDown : key::kUp);
+      keys.push_back(key::F(2));
+      const int top = down ? 1 : 10;
+      const int selected = down ? 1 : 3;
+      ViewerResult by_keys = RunKeys(*s, top, selected, keys);
+      std::vector<Byte> screen(memory.cells, memory.cells + kScreenBytes);
+
+      ResetMemoryPlatform();
+      FillUserScreen();
+      for (int k = 1; k <= turns; ++k) {
+        PressMouse(down ? MouseAction::kWheelDown : MouseAction::kWheelUp, 12, k * 7);
+      }
+      PressKey(key::F(2));
+      ViewerResult by_wheel{99, static_cast<std::int16_t>(top),
+                            static_cast<std::int16_t>(selected)};
+      RunViewer(s->text.lines, s->text.count, s->links.entries, s->links.count, ::kMainWindow,
+                by_wheel.top_line, by_wheel.selected, kText, kLink, kSelected, by_wheel.command);
+      EXPECT_EQ(by_wheel.top_line, by_keys.top_line);
+      EXPECT_EQ(by_wheel.selected, by_keys.selected);
+      EXPECT_TRUE(std::equal(screen.begin(), screen.end(), memory.cells));
+    }
+  }
+}
