@@ -1,4 +1,5 @@
-// The reader: start-up, then the command loop, which ends the program.
+// The reader: the command line, start-up, then the command loop, which ends the program.
+#include "control/command_line.h"
 #include "control/command_loop.h"
 #include "control/startup.h"
 
@@ -6,7 +7,10 @@ namespace {
 ProgramState state;  // the whole state of the run, static: nothing is allocated
 }
 
-int main() {
-  StartUp(state);
+int main(int argc, char** argv) {
+  const CommandLine line = ParseCommandLine(argc, argv);
+  if (line.action != CommandLineAction::kRead) return RunCommandLineAction(line);
+  ApplyPlatformSettings(line.settings);
+  StartUp(state, line.file);
   CommandLoop(state);
 }

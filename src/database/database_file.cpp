@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "display/platform.h"
@@ -99,6 +100,37 @@ void OpenDatabaseFile(const char* name, std::int16_t& status) {
     database = -1;
     status = -1;
   }
+}
+
+const char* CheckDatabaseStart() {
+  static constexpr char kNotADatabase[] = "not a help database";
+  struct stat file {};
+  if (fstat(database, &file) != 0) return std::strerror(errno);
+  // What the start reads whole: record 1, the directory's records, the record the stream of
+  // subsection 1 begins in (and the next one, when it begins at the record's end).
+  const auto complete = [&](long long record) {
+    return record >= 1 && record * kRecordSize <= file.st_size;
+  };
+  if (!complete(1)) return kNotADatabase;
+  Byte header[kFirstEntryOffset + kEntrySize];
+  for (int filled = 0; filled < static_cast<int>(sizeof header);) {
+    ssize_t got = pread(database, header + filled, sizeof header - filled, filled);
+    if (got < 0 && errno != EINTR) return std::strerror(errno);
+    if (got == 0) return kNotADatabase;  // cut short since fstat
+    if (got > 0) filled += static_cast<int>(got);
+  }
+  const std::int16_t count = FileWord(header[kCountOffset], header[kCountOffset + 1]);
+  if (count < 1) return kNotADatabase;
+  const long last_entry_byte = EntryOffset(std::min<int>(count, kMaxSubsections)) + kEntrySize - 1;
+  if (!complete(last_entry_byte / kRecordSize + 1)) return kNotADatabase;
+  const std::int16_t record = FileWord(header[kFirstEntryOffset], header[kFirstEntryOffset + 1]);
+  const std::int16_t position =
+      FileWord(header[kFirstEntryOffset + 2], header[kFirstEntryOffset + 3]);
+  if (position < 0 || position > kRecordSize || !complete(record)) return kNotADatabase;
+  if (position == kRecordSize && (record == INT16_MAX || !complete(record + 1LL))) {
+    return kNotADatabase;
+  }
+  return nullptr;
 }
 
 void ReadDirectory(RecordBuffer& buffer, Byte title[kTitleWidth], SubsectionDirectory& directory) {

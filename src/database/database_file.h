@@ -32,8 +32,15 @@ void LocateProgramDirectory(ProgramPath& path);
 void OpenDatabase(ProgramPath& path, std::int16_t& status);
 
 // Opens the database file name (any path) for reading in place of the one open before;
-// status := -1 if it cannot be opened or is not a regular file (errno says why), else unchanged.
+// status := -1 if it cannot be opened or is not a regular file, else unchanged. errno says why:
+// EISDIR for a directory, EINVAL for any other file that is not a regular one.
 void OpenDatabaseFile(const char* name, std::int16_t& status);
+
+// Why the database open now would end the reader at once, before its first screen, or null
+// when it would not: the file is shorter than the header record, the directory runs past its
+// end, or subsection 1 has no text or its stream starts outside the file. Reads no record into
+// any RecordBuffer.
+const char* CheckDatabaseStart();
 
 // Reads the header and the directory: the 32 title characters, N, and entries 1 to N (up to
 // 4096; later entries stay empty). A negative N counts as 0. The buffer counts as holding no

@@ -1,0 +1,141 @@
+#include "control/command_line.h"
+
+#include <getopt.h>
+
+#include "build_version.h"
+
+namespace {
+
+enum OptionCode { kHelpOption = 1, kVersionOption, kNoMouseOption, kThemeColoursOption };
+
+constexpr option kOptions[] = {
+    {"help", no_argument, nullptr, kHelpOption},
+    {"version", no_argument, nullptr, kVersionOption},
+    {"no-mouse", no_argument, nullptr, kNoMouseOption},
+    {"theme-colours", no_argument, nullptr, kThemeColoursOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+constexpr char kUsage[] = "Usage: ovrin [OPTION]... [FILE]\n";
+
+constexpr char kHelp[] =
+    "Reads the hypertext help database FILE full screen in the terminal; without FILE, the\n"
+    "database zor.#h# in the directory of the program file.\n"
+    "\n"
+    "Options:\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "  --no-mouse       leave the mouse to the terminal, for its own text selection\n"
+    "  --theme-colours  draw with the terminal's own sixteen colours instead of the PC's\n"
+    "                   palette on 256-colour terminals\n"
+    "  --               end the options (for a FILE whose name begins with -)\n"
+    "\n"
+    "Keys:\n"
+    "  arrows           move the link cursor from reference to reference\n"
+    "  Home End         the first or the last page\n"
+    "  PgUp PgDn        the page before or after\n"
+    "  Enter            follow the selected reference\n"
+    "  Esc              back to the subsection before (on the first one: quit)\n"
+    "  F1               help\n"
+    "  F2               append the subsection to vatrek.txt in the current directory\n"
+    "  F5               the main menu\n"
+    "  F6               the user's own screen, until a key is pressed\n"
+    "  F7               search the references of the subsection for a pattern;\n"
+    "  Shift-F7 Ctrl-F7 repeat the search forwards or backwards\n"
+    "  F9               run one shell command\n"
+    "  F10              quit\n"
+    "\n"
+    "Mouse: a click on a reference follows it, the wheel scrolls, and a click on\n"
+    "\"F1 - помощь\" or \"F10 - выход\" acts as that key. With --no-mouse the terminal keeps\n"
+    "the mouse; most terminals also select text with Shift+drag while the reader has it.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  --help or --version; or F9 could not start the command interpreter\n"
+    "  1  FILE could not be read, or the terminal could not be used (message on standard\n"
+    "     error)\n"
+    "  2  usage error\n"
+    "  7  the reader ended normally (\"Return code 007\"), or the default database could not\n"
+    "     be opened\n"
+    "  A signal that ends the reader ends it as that signal would.\n";
+
+constexpr char kTryHelp[] = "Try 'ovrin --help' for more information.\n";
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+  CommandLine line{CommandLineAction::kRead, kDefaultPlatformSettings, nullptr};
+  bool help = false;
+  bool version = false;
+  bool wrong = false;
+  optind = 0;  // glibc: start afresh, whatever an earlier parse left
+  for (;;) {
+    const int code = getopt_long(argc, argv, "", kOptions, nullptr);
+    if (code == -1) break;
+    switch (code) {
+      case kHelpOption:
+        help = true;
+        break;
+      case kVersionOption:
+        version = true;
+        break;
+      case kNoMouseOption:
+        line.settings.mouse = false;
+        break;
+      case kThemeColoursOption:
+        line.settings.theme_colours = true;
+        break;
+      default:  // '?': getopt has said what was wrong
+        wrong = true;
+        break;
+    }
+  }
+  const int operands = argc - optind;
+  if (operands > 1) {
+    std::fputs("ovrin: more than one FILE\n", stderr);
+    wrong = true;
+  }
+  if (operands == 1) line.file = argv[optind];
+  if (wrong) {
+    line.action = CommandLineAction::kUsageError;
+  } else if (help) {
+    line.action = CommandLineAction::kHelp;
+  } else if (version) {
+    line.action = CommandLineAction::kVersion;
+  }
+  return line;
+}
+
+void WriteHelp(std::FILE* out) {
+  std::fputs(kUsage, out);
+  std::fputs(kHelp, out);
+}
+
+void WriteVersion(std::FILE* out) {
+  std::fprintf(out, "ovrin %s (build %s)\n", kProjectVersion, kBuildVersion);
+}
+
+void WriteUsage(std::FILE* out) {
+  std::fputs(kUsage, out);
+  std::fputs(kTryHelp, out);
+}
+
+int RunCommandLineAction(const CommandLine& line) {
+  switch (line.action) {
+    case CommandLineAction::kUsageError:
+      WriteUsage(stderr);
+      return 2;
+    case CommandLineAction::kHelp:
+      WriteHelp(stdout);
+      break;
+    case CommandLineAction::kVersion:
+      WriteVersion(stdout);
+      break;
+    case CommandLineAction::kRead:
+      return 0;
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::perror("ovrin: write standard output");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,33 @@
+// The reader's command line: ovrin [OPTION]... [FILE]. Read before anything else happens, so
+// that --help, --version and a wrong command line never need the terminal.
+#pragma once
+
+#include <cstdio>
+
+#include "display/platform.h"
+
+enum class CommandLineAction {
+  kRead,        // start the reader
+  kHelp,        // --help
+  kVersion,     // --version
+  kUsageError,  // an unknown option, an option with an argument, or a second FILE
+};
+
+struct CommandLine {
+  CommandLineAction action;
+  PlatformSettings settings;
+  const char* file;  // the database named, one of argv's own strings; null for the default
+};
+
+// Parses argv with getopt_long ("--" ends the options). getopt's own complaint about a wrong
+// option goes to standard error; argv may be permuted. Can be called again for a new argv.
+CommandLine ParseCommandLine(int argc, char** argv);
+
+// The texts of --help, --version and a usage error.
+void WriteHelp(std::FILE* out);
+void WriteVersion(std::FILE* out);
+void WriteUsage(std::FILE* out);
+
+// For the actions that end at once (help, version, usage error): writes what they write and
+// returns the exit status (0, or 2 for a usage error; 1 if standard output cannot be written).
+int RunCommandLineAction(const CommandLine& line);

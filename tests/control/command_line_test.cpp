@@ -1,0 +1,256 @@
+// The command line: which argv gives which action, settings and file; and the start-up on a
+// database named there, which refuses a file before anything is shown.
+#include "control/command_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/command_loop.h"
+#include "control/startup.h"
+#include "reliability/hostile_databases.h"
+#include "support/memory_platform.h"
+#include "support/scenario.h"
+#include "support/scratch_directory.h"
+
+namespace {
+
+struct ParseCase {
+  const char* name;
+  std::vector<std::string> arguments;  // after the program name
+  CommandLineAction action;
+  int file;  // index into arguments of the FILE, -1 for none
+  bool mouse;
+  bool theme_colours;
+};
+
+using A = CommandLineAction;
+
+const ParseCase kParseCases[] = {
+    {"Nothing", {}, A::kRead, -1, true, false},
+    {"File", {"help.db"}, A::kRead, 0, true, false},
+    {"NoMouse", {"--no-mouse"}, A::kRead, -1, false, false},
+    {"ThemeColours", {"--theme-colours"}, A::kRead, -1, true, true},
+    {"BothAndFile", {"--no-mouse", "--theme-colours", "x.db"}, A::kRead, 2, false, true},
+    {"OptionAfterFile", {"x.db", "--no-mouse"}, A::kRead, 0, false, false},
+    {"DashDashThenHelpAsFile", {"--", "--help"}, A::kRead, 1, true, false},
+    {"DashDashThenOptionAsFile", {"--no-mouse", "--", "--no-mouse"}, A::kRead, 2, false, false},
+    {"SingleDashIsAFile", {"-"}, A::kRead, 0, true, false},
+    {"EmptyFileName", {""}, A::kRead, 0, true, false},
+    {"Help", {"--help"}, A::kHelp, -1, true, false},
+    {"Version", {"--version"}, A::kVersion, -1, true, false},
+    {"HelpBeforeVersion", {"--version", "--help"}, A::kHelp, -1, true, false},
+    {"VersionWithFile", {"--version", "x.db"}, A::kVersion, 1, true, false},
+    {"UniquePrefix", {"--vers"}, A::kVersion, -1, true, false},
+    {"Unknown", {"--colour"}, A::kUsageError, -1, true, false},
+    {"UnknownShort", {"-h"}, A::kUsageError, -1, true, false},
+    {"DashDashAlone", {"--"}, A::kRead, -1, true, false},
+    {"StrayArgument", {"--help=yes"}, A::kUsageError, -1, true, false},
+    {"StrayArgumentOfSetting", {"--no-mouse=1"}, A::kUsageError, -1, true, false},
+    {"SecondFile", {"a.db", "b.db"}, A::kUsageError, 0, true, false},
+    {"SecondFileBeatsHelp", {"--help", "a", "b"}, A::kUsageError, 1, true, false},
+    {"SecondFileAfterDashDash", {"--", "a", "--help"}, A::kUsageError, 1, true, false},
+    {"UnknownBeatsHelp", {"--help", "--bogus"}, A::kUsageError, -1, true, false},
+};
+
+class ParseCommandLineTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseCommandLineTest, GivesItsActionSettingsAndFile) {
+  const ParseCase& c = GetParam();
+  // Parsed twice over fresh copies: a second parse must not see the first one's state.
+  for (int round = 1; round <= 2; ++round) {
+    std::vector<std::string> words = {"ovrin"};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+      argv.push_back(word.data());
+    std::vector<char*> given = argv;  // getopt may permute argv, not the strings
+    argv.push_back(nullptr);
+    const CommandLine line = ParseCommandLine(static_cast<int>(words.size()), argv.data());
+    EXPECT_EQ(line.action, c.action) << round;
+    EXPECT_EQ(line.settings.mouse, c.mouse);
+    EXPECT_EQ(line.settings.theme_colours, c.theme_colours);
+    if (c.action == A::kUsageError) continue;  // the file does not matter
+    // The very string of argv: a copy could cut a long name.
+    EXPECT_EQ(line.file, c.file < 0 ? nullptr : given[c.file + 1]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLineTest, testing::ValuesIn(kParseCases),
+                         [](const testing::TestParamInfo<ParseCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// --- The start-up on a named file ---------------------------------------------------------------
+
+// The reader on file with no key: -1 when it came to wait for the first key, else its status.
+int StartOn(ProgramState& state, const std::string& file) {
+  try {
+    StartUp(state, file.c_str());
+    CommandLoop(state);
+  } catch (const ProgramExit& exit) {
+    return exit.status;
+  } catch (const KeysExhausted&) {
+    return -1;
+  }
+}
+
+bool NothingShown() {
+  static const Byte kHostCells[kScreenBytes] = {};
+  return std::memcmp(memory.cells, kHostCells, kScreenBytes) == 0 && memory.waits == 0 &&
+         memory.tones == 0 && memory.key_reads == 0 && memory.console_output.empty();
+}
+
+class NamedDatabaseTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetReader();
+    memory.program_path = "";  // no default database could be found either
+    state = std::make_unique<ProgramState>();
+  }
+  ScratchDirectory directory;
+  std::unique_ptr<ProgramState> state;
+};
+
+std::string Record(int count) {
+  return std::string(static_cast<std::size_t>(count) * 2048, '\0');
+}
+
+struct ShapeCase {
+  const char* name;
+  std::string bytes;
+  bool refused;
+};
+
+// Files at the edges of what the reader can start on.
+std::vector<ShapeCase> ShapeCases() {
+  const std::string sound = SoundDatabaseFile();
+  // Subsection 1's stream begins at the end of record 1, that is in record 2.
+  std::string stream = sound.substr(static_cast<std::size_t>(StreamOffset(
+      static_cast<unsigned char>(sound[94]) | static_cast<unsigned char>(sound[95]) << 8,
+      static_cast<unsigned char>(sound[96]) | static_cast<unsigned char>(sound[97]) << 8)));
+  std::string at_end = WithWord(WithWord(sound.substr(0, 2048), 94, 1), 96, 2048);
+  at_end += stream;
+  at_end.resize((at_end.size() + 2047) / 2048 * 2048, '\0');
+  std::string at_end_cut = WithWord(WithWord(sound.substr(0, 2048), 94, 1), 96, 2048);
+  // A directory of 600 entries runs into record 2, which must be there.
+  std::string long_directory = WithWord(sound, 66, 600);
+  return {
+      {"Sound", sound, false},
+      {"StreamAtTheRecordEnd", at_end, false},
+      {"StreamAtTheEndOfTheLastRecord", at_end_cut, true},
+      {"DirectoryIntoRecordTwo", long_directory + Record(1), false},
+      {"DirectoryPastTheEnd", long_directory.substr(0, 2048), true},
+      {"OneByteShort", sound.substr(0, sound.size() - 1), true},
+      {"CountZero", WithWord(sound, 66, 0), true},
+      {"FirstRecordZero", WithWord(sound, 94, 0), true},
+      {"FirstRecordNegative", WithWord(sound, 94, -1), true},
+      {"PositionNegative", WithWord(sound, 96, -1), true},
+      {"PositionPastTheRecord", WithWord(sound, 96, 2049), true},
+      {"Empty", "", true},
+      {"Text", "not a database at all\n", true},
+  };
+}
+
+TEST_F(NamedDatabaseTest, RefusesExactlyTheFilesTheStartCannotShow) {
+  for (const ShapeCase& c : ShapeCases()) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const std::string name = directory.Write(std::string(c.name) + ".db", c.bytes);
+    const int status = StartOn(*state, name);
+    if (c.refused) {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(memory.error_output, "ovrin: open " + name + ": not a help database");
+      EXPECT_TRUE(NothingShown());
+    } else {
+      EXPECT_EQ(status, -1) << memory.error_output;
+      EXPECT_GT(state->text.count, 0);
+    }
+  }
+}
+
+// Whatever the named start refuses, the default start fails on at once; whatever it takes, it
+// runs as the default start does.
+TEST_F(NamedDatabaseTest, RefusesNothingTheDefaultStartShows) {
+  int refused = 0;
+  for (const HostileDatabase& database : HostileDatabases()) {
+    SCOPED_TRACE(database.name);
+    SetUp();
+    const std::string name = directory.Write("zor.#h#", database.bytes);
+    memory.program_path = directory.path + "ovrin";
+    const int by_default = RunReader(*state);
+    const std::string default_error = memory.error_output;
+    SetUp();
+    const int named = StartOn(*state, name);
+    if (memory.error_output.rfind("ovrin: open ", 0) == 0) {
+      ++refused;
+      EXPECT_EQ(named, 1);
+      EXPECT_EQ(by_default, 1) << "refused, but the reader shows it";
+      EXPECT_EQ(default_error.rfind("ovrin: read ", 0), 0u) << default_error;
+    } else {
+      EXPECT_EQ(named, by_default);
+      EXPECT_EQ(memory.error_output, default_error);
+    }
+  }
+  EXPECT_GE(refused, 6);  // the empty, short, count and first-entry cases at least
+}
+
+TEST_F(NamedDatabaseTest, OpenFailuresNameTheFileAndTheReason) {
+  ASSERT_EQ(mkfifo((directory.path + "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((directory.path + "folder").c_str(), 0700), 0);
+  const std::string long_name = directory.path + std::string(5000, 'n');
+  struct OpenCase {
+    std::string name;
+    std::string reason;
+  };
+  const OpenCase cases[] = {
+      {directory.path + "missing", "No such file or directory"},
+      {directory.path + "folder", "Is a directory"},
+      {directory.path + "fifo", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {long_name, "File name too long"},
+      {long_name.substr(0, 4100), "File name too long"},
+      {"", "No such file or directory"},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    SetUp();
+    EXPECT_EQ(StartOn(*state, c.name), 1);
+    EXPECT_EQ(memory.error_output, "ovrin: open " + c.name + ": " + c.reason);
+    EXPECT_TRUE(NothingShown());
+  }
+}
+
+TEST_F(NamedDatabaseTest, ReadsTheFileAndLaterFailuresNameItAsGiven) {
+  // Any bytes in the name: a newline, a byte that is no UTF-8.
+  const std::string sound = SoundDatabaseFile();
+  const std::string name = directory.Write("odd\nname\xFF.db", sound);
+  PressKey(key::F(10));
+  EXPECT_EQ(StartOn(*state, name), 7);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(state->title_field + 1), 7), "Hostile");
+
+  // A stream that runs off the end of the file: found only while decoding.
+  SetUp();
+  std::string cut;
+  for (const HostileDatabase& database : HostileDatabases()) {
+    if (std::strcmp(database.name, "stream-without-end") == 0) cut = database.bytes;
+  }
+  ASSERT_FALSE(cut.empty());
+  const std::string cut_name = directory.Write("cut\n\xFE.db", cut);
+  EXPECT_EQ(StartOn(*state, cut_name), 1);
+  EXPECT_EQ(memory.error_output.rfind("ovrin: read " + cut_name + ": ", 0), 0u)
+      << memory.error_output;
+}
+
+TEST_F(NamedDatabaseTest, WithoutANameTheDefaultDatabaseAndItsBoxStay) {
+  EXPECT_EQ(RunReader(*state), 7);  // the box, then the end
+  EXPECT_EQ(memory.tones, 2);
+  EXPECT_EQ(memory.error_output, "");
+  EXPECT_EQ(memory.console_output, "Return code 007\r\n");
+}
+
+}  // namespace
