@@ -1,0 +1,256 @@
+// The real reader's command line: --help, --version and usage errors with no terminal at all, a
+// named database in tmux, and the open errors, which come before the terminal is touched.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display/cp866.h"
+#include "support/scratch_directory.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kMarker = "marker-before-start";
+const char* kFixtureTitle = "Проверка чтения";  // not the sample's title beside the reader
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string ToCp866(const std::string& utf8) {
+  std::string out;
+  const Byte* bytes = reinterpret_cast<const Byte*>(utf8.data());
+  const int size = static_cast<int>(utf8.size());
+  for (int i = 0; i < size;) {
+    char32_t c = 0;
+    i += DecodeUtf8(bytes + i, size - i, c);
+    out += static_cast<char>(UnicodeToCp866(c));
+  }
+  return out;
+}
+
+struct Outcome {
+  int status;  // the exit status, or 128 + the signal
+  std::string out;
+  std::string err;
+};
+
+// Runs the reader directly in a session of its own, so with no controlling terminal, standard
+// input /dev/null, TERM unset or as given; the output captured in files of scratch.
+Outcome RunWithoutTerminal(const ScratchDirectory& scratch,
+                           const std::vector<std::string>& arguments, const char* term = nullptr) {
+  const std::string out = scratch.path + "run.out";
+  const std::string err = scratch.path + "run.err";
+  std::vector<std::string> words = {OVRIN_READER};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    int in = open("/dev/null", O_RDONLY);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || o < 0 || e < 0 || chdir(scratch.path.c_str()) != 0) _exit(120);
+    dup2(in, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    if (term == nullptr) {
+      unsetenv("TERM");
+    } else {
+      setenv("TERM", term, 1);
+    }
+    execv(argv[0], argv.data());
+    _exit(121);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  Outcome run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = ReadFile(out);
+  run.err = ReadFile(err);
+  return run;
+}
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = scratch_.path + "work/";
+    fs::create_directories(work_);
+    database_ = scratch_.path + "databases/help.db";
+    fs::create_directories(scratch_.path + "databases");
+    Compile(database_);
+  }
+
+  static void Compile(const std::string& path) {
+    std::string command =
+        std::string(OVRIN_DB_TOOL) + " build " + OVRIN_E2E_FIXTURE + " -o '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  // The reader in tmux from the work directory, between a marker and its exit status:
+  // <arguments> is shell words, standard error goes to work/err.
+  std::unique_ptr<TmuxSession> Start(const std::string& arguments) {
+    TmuxOptions options;
+    options.command = std::string("echo ") + kMarker + "; " + OVRIN_READER + " " + arguments +
+                      " 2>err; echo \"status $?\"";
+    options.directory = work_;
+    return std::make_unique<TmuxSession>(options);
+  }
+
+  // The reader showed the fixture database, and F10 ends it with status 7 and its message.
+  void ExpectReadsTheFixture(const std::string& arguments) {
+    SCOPED_TRACE(arguments);
+    auto session = Start(arguments);
+    ASSERT_TRUE(session->WaitForText("Главное меню")) << session->Capture();
+    ASSERT_TRUE(session->WaitForText(kFixtureTitle)) << session->Capture();
+    session->SendKeys({"F10"});
+    ASSERT_TRUE(session->WaitForText("status 7")) << session->Capture();
+    EXPECT_NE(session->Capture().find("Return code 007"), std::string::npos);
+    EXPECT_EQ(session->Format("#{alternate_on}"), "0");
+    EXPECT_EQ(ReadFile(work_ + "err"), "");
+  }
+
+  ScratchDirectory scratch_;
+  std::string work_;
+  std::string database_;
+};
+
+TEST_F(CommandLineTest, HelpAndVersionNeedNoTerminal) {
+  const std::regex version(R"(ovrin 1\.2 \(build [-+._0-9A-Za-z]+\)\n)");
+  for (const char* term : {static_cast<const char*>(nullptr), "dumb", "xterm-256color"}) {
+    SCOPED_TRACE(term == nullptr ? "TERM unset" : term);
+    Outcome help = RunWithoutTerminal(scratch_, {"--help"}, term);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: ovrin [OPTION]... [FILE]\n", 0), 0u) << help.out;
+    for (const char* part : {"--help", "--version", "--no-mouse", "--theme-colours", "Shift+drag",
+                             "F10", "Exit status", "Return code 007"}) {
+      EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    Outcome shown = RunWithoutTerminal(scratch_, {"--version"}, term);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.err, "");
+    EXPECT_TRUE(std::regex_match(shown.out, version)) << shown.out;
+  }
+}
+
+TEST_F(CommandLineTest, AWrongCommandLineIsAUsageErrorWithStatus2) {
+  const std::vector<std::string> cases[] = {{"--bogus"},          {"-x"},
+                                            {"--help=yes"},       {"--no-mouse=no"},
+                                            {"a.db", "b.db"},     {"--help", "a", "b"},
+                                            {"--", "a", "--help"}};
+  for (const std::vector<std::string>& arguments : cases) {
+    SCOPED_TRACE(arguments[0] + (arguments.size() > 1 ? " " + arguments[1] : ""));
+    Outcome run = RunWithoutTerminal(scratch_, arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("Usage: ovrin [OPTION]... [FILE]\n"), std::string::npos) << run.err;
+  }
+}
+
+// Every open error, with no terminal: had the reader gone near it, it would have said "open
+// terminal" instead.
+TEST_F(CommandLineTest, OpenErrorsComeBeforeTheTerminal) {
+  ASSERT_EQ(mkfifo((scratch_.path + "fifo").c_str(), 0600), 0);
+  fs::create_directories(scratch_.path + "folder");
+  std::ofstream(scratch_.path + "notes.txt") << "plain text, no database\n";
+  // A relative name of 4200 characters that goes nowhere.
+  std::string long_name;
+  while (long_name.size() < 4200)
+    long_name += "folder/../";
+  long_name += "help.db";
+  struct OpenCase {
+    std::string name;
+    std::string reason;
+  };
+  const OpenCase cases[] = {
+      {"missing.db", "No such file or directory"},
+      {"folder", "Is a directory"},
+      {"fifo", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {"notes.txt", "not a help database"},
+      {long_name, "File name too long"},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 40));
+    Outcome run = RunWithoutTerminal(scratch_, {c.name});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "ovrin: open " + c.name + ": " + c.reason + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+  // A good database is taken, and then the missing terminal is what stops the reader.
+  Outcome good = RunWithoutTerminal(scratch_, {database_});
+  EXPECT_EQ(good.status, 1);
+  EXPECT_EQ(good.err.rfind("ovrin: open terminal: ", 0), 0u) << good.err;
+}
+
+TEST_F(CommandLineTest, OpenErrorsInATerminalLeaveItAlone) {
+  fs::create_directories(work_ + "folder");
+  for (const char* name : {"missing.db", "folder"}) {
+    SCOPED_TRACE(name);
+    auto session = Start(name);
+    ASSERT_TRUE(session->WaitForText("status 1")) << session->Capture();
+    EXPECT_EQ(session->Format("#{alternate_on}"), "0");
+    std::string screen = session->Capture();
+    EXPECT_NE(screen.find(kMarker), std::string::npos) << screen;
+    EXPECT_EQ(ReadFile(work_ + "err").rfind("ovrin: open " + std::string(name) + ": ", 0), 0u);
+  }
+}
+
+TEST_F(CommandLineTest, ReadsTheFileNamedRelativeOrAbsolute) {
+  ExpectReadsTheFixture("../databases/help.db");
+  ExpectReadsTheFixture("'" + database_ + "'");
+  ExpectReadsTheFixture("--no-mouse --theme-colours ../databases/help.db");
+}
+
+TEST_F(CommandLineTest, ReadsAFileOfAnyName) {
+  // Made by the pane's shell with printf, so that the bytes pass no quoting of ours.
+  fs::copy_file(database_, work_ + "odd\nname\xFF.db");
+  fs::copy_file(database_, work_ + "--help");
+  ExpectReadsTheFixture("\"$(printf 'odd\\nname\\377.db')\"");
+  ExpectReadsTheFixture("-- --help");
+}
+
+TEST_F(CommandLineTest, F2F6AndF9WorkWithANamedFile) {
+  auto session = Start("../databases/help.db");
+  ASSERT_TRUE(session->WaitForText("Главное меню")) << session->Capture();
+  session->SendKeys({"Enter"});
+  ASSERT_TRUE(session->WaitForText("Текст первого раздела.")) << session->Capture();
+  session->SendKeys({"F2"});
+  session->SendKeys({"F6"});
+  ASSERT_TRUE(session->WaitForText(kMarker)) << session->Capture();
+  session->SendKeys({"Enter"});
+  ASSERT_TRUE(session->WaitForText("Текст первого раздела.")) << session->Capture();
+  session->SendKeys({"F9"});
+  ASSERT_TRUE(session->WaitForText("DOS> ")) << session->Capture();
+  session->SendText("echo hi > f");
+  session->SendKeys({"Enter"});
+  ASSERT_TRUE(session->WaitForText("Текст первого раздела.")) << session->Capture();
+  session->SendKeys({"F10"});
+  ASSERT_TRUE(session->WaitForText("status 7")) << session->Capture();
+  EXPECT_EQ(ReadFile(work_ + "f"), "hi\n");
+  // In the reader's working directory, not beside the database.
+  const std::string saved = ReadFile(work_ + "vatrek.txt");
+  EXPECT_NE(saved.find(ToCp866("Текст первого раздела.") + "\r\n"), std::string::npos) << saved;
+  EXPECT_FALSE(fs::exists(scratch_.path + "databases/vatrek.txt"));
+}
+
+}  // namespace
