@@ -51,10 +51,12 @@ struct Outcome {
 };
 
 // Runs the reader directly in a session of its own, so with no controlling terminal, standard
-// input /dev/null, TERM unset or as given; the output captured in files of scratch.
+// input /dev/null, TERM unset or as given; the output captured in files of scratch, or standard
+// output sent to the file given.
 Outcome RunWithoutTerminal(const ScratchDirectory& scratch,
-                           const std::vector<std::string>& arguments, const char* term = nullptr) {
-  const std::string out = scratch.path + "run.out";
+                           const std::vector<std::string>& arguments, const char* term = nullptr,
+                           const std::string& output = "") {
+  const std::string out = output.empty() ? scratch.path + "run.out" : output;
   const std::string err = scratch.path + "run.err";
   std::vector<std::string> words = {OVRIN_READER};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -66,7 +68,8 @@ Outcome RunWithoutTerminal(const ScratchDirectory& scratch,
   if (child == 0) {
     setsid();
     int in = open("/dev/null", O_RDONLY);
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int o = output.empty() ? open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                           : open(out.c_str(), O_WRONLY);
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || o < 0 || e < 0 || chdir(scratch.path.c_str()) != 0) _exit(120);
     dup2(in, 0);
@@ -84,7 +87,7 @@ Outcome RunWithoutTerminal(const ScratchDirectory& scratch,
   waitpid(child, &status, 0);
   Outcome run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = ReadFile(out);
+  if (output.empty()) run.out = ReadFile(out);
   run.err = ReadFile(err);
   return run;
 }
@@ -149,6 +152,15 @@ TEST_F(CommandLineTest, HelpAndVersionNeedNoTerminal) {
     EXPECT_EQ(shown.status, 0);
     EXPECT_EQ(shown.err, "");
     EXPECT_TRUE(std::regex_match(shown.out, version)) << shown.out;
+  }
+}
+
+TEST_F(CommandLineTest, HelpAndVersionThatCannotBeWrittenFail) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    Outcome run = RunWithoutTerminal(scratch_, {option}, nullptr, "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "ovrin: write standard output: No space left on device\n");
   }
 }
 
