@@ -105,36 +105,66 @@ struct Place {
   const char* text;
   const char* where;  // and its attribute
   CellColours palette;
+  CellColours sixteen;
   CellColours eight;
 };
 
 // The expected codes worked out from the VGA colours: blue 0000AAh is nearest to cube colour
 // (0,0,175) = 19, light grey AAAAAAh to grey 168 = 248, green 00AA00h to (0,175,0) = 34, light
 // blue 5555FFh to (95,95,255) = 63, yellow FFFF55h to (255,255,95) = 227, white to 231, black to
-// 16. On 8 colours CGA blue is ANSI 4, light grey 7, green 2, brown 3.
+// 16. In the ANSI order CGA blue is 4, light grey 7, green 2, brown 3; with sixteen colours the
+// bright ones are 90 to 97, with eight they are bold.
 const Place kPlaces[] = {
-    {"╒", "frame, 17h", {"38;5;248", "48;5;19", false}, {"37", "44", false}},
-    {"Справочник ОВРИН", "database title, 2Fh", {"38;5;231", "48;5;34", false}, {"37", "42", true}},
-    {"Главное меню", "title line, 79h", {"38;5;63", "48;5;248", false}, {"34", "47", true}},
-    {"Здесь собраны", "text, 17h", {"38;5;248", "48;5;19", false}, {"37", "44", false}},
-    {"О программе", "selected reference, 70h", {"38;5;16", "48;5;248", false}, {"30", "47", false}},
+    {"╒", "frame, 17h", {"38;5;248", "48;5;19", false}, {"37", "44", false}, {"37", "44", false}},
+    {"Справочник ОВРИН",
+     "database title, 2Fh",
+     {"38;5;231", "48;5;34", false},
+     {"97", "42", false},
+     {"37", "42", true}},
+    {"Главное меню",
+     "title line, 79h",
+     {"38;5;63", "48;5;248", false},
+     {"94", "47", false},
+     {"34", "47", true}},
+    {"Здесь собраны",
+     "text, 17h",
+     {"38;5;248", "48;5;19", false},
+     {"37", "44", false},
+     {"37", "44", false}},
+    {"О программе",
+     "selected reference, 70h",
+     {"38;5;16", "48;5;248", false},
+     {"30", "47", false},
+     {"30", "47", false}},
     {"Руководство пользователя",
      "reference, 1Eh",
      {"38;5;227", "48;5;19", false},
+     {"93", "44", false},
      {"33", "44", true}},
 };
 
+enum class Expected { kPalette, kSixteen, kEight };
+
 struct Terminal {
   const char* term;
-  bool palette;  // 256 colours
+  const char* arguments;
+  Expected expected;
 };
 
 TEST(ColoursTest, TheSampleScreenInTheTerminalsColours) {
-  for (Terminal terminal : {Terminal{"tmux-256color", true}, Terminal{"xterm-256color", true},
-                            Terminal{"xterm", false}, Terminal{"screen", false}}) {
-    SCOPED_TRACE(terminal.term);
+  const Terminal terminals[] = {
+      {"tmux-256color", "", Expected::kPalette},
+      {"xterm-256color", "", Expected::kPalette},
+      {"tmux-256color", " --theme-colours", Expected::kSixteen},
+      {"xterm-256color", " --theme-colours", Expected::kSixteen},
+      {"xterm", "", Expected::kEight},
+      {"screen", "", Expected::kEight},
+      {"xterm", " --theme-colours", Expected::kEight},
+  };
+  for (const Terminal& terminal : terminals) {
+    SCOPED_TRACE(std::string(terminal.term) + terminal.arguments);
     TmuxOptions options;
-    options.command = std::string("'") + OVRIN_READER + "'";
+    options.command = std::string("'") + OVRIN_READER + "'" + terminal.arguments;
     options.term = terminal.term;
     TmuxSession session(options);
     ASSERT_TRUE(session.WaitForText("Главное меню")) << session.Capture();
@@ -145,7 +175,9 @@ TEST(ColoursTest, TheSampleScreenInTheTerminalsColours) {
       SCOPED_TRACE(place.where);
       CellColours found;
       ASSERT_TRUE(ColoursOf(screen, place.text, found)) << capture;
-      const CellColours& expected = terminal.palette ? place.palette : place.eight;
+      const CellColours& expected = terminal.expected == Expected::kPalette   ? place.palette
+                                    : terminal.expected == Expected::kSixteen ? place.sixteen
+                                                                              : place.eight;
       EXPECT_EQ(found.foreground, expected.foreground);
       EXPECT_EQ(found.background, expected.background);
       EXPECT_EQ(found.bold, expected.bold);

@@ -242,4 +242,19 @@ TEST_F(MouseTest, ClicksWhileTheSizeNoticeShowsAreIgnored) {
   EXPECT_TRUE(session->WaitForText("Текст первого раздела.")) << session->Capture();
 }
 
+// With --no-mouse the terminal keeps the mouse: no reports are asked for, and should one come
+// all the same it does nothing.
+TEST_F(MouseTest, NoMouseLeavesTheMouseToTheTerminal) {
+  for (const char* term : {"tmux-256color", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    auto session = Start(term, Size{80, 25}, "--no-mouse");
+    EXPECT_EQ(session->Format("#{mouse_any_flag}"), "0");
+    const std::string menu = session->WaitUntilStable();
+    session->SendBytes("\033[<0;10;5M\033[<0;10;5m\033[M !%");
+    EXPECT_EQ(session->WaitUntilStable(), menu);
+    session->SendKeys({"Enter"});
+    EXPECT_TRUE(session->WaitForText("Текст первого раздела.")) << session->Capture();
+  }
+}
+
 }  // namespace
