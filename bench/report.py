@@ -92,6 +92,12 @@ def build_rows(reader, terminal):
         "", None, 0)
     row("Terminal bytes: page, PgDn", ours_keys["pgdn"], less_keys["pgdn"], "B", "", None, 0)
     row("Terminal bytes: link move, Right", ours_keys["right"], None, "B", "", None, 0)
+    theme = terminal["keys"].get("ovrin_theme_colours")
+    if theme is not None:
+        row("Terminal bytes: one-line scroll, Down, with --theme-colours", theme["down_scroll"],
+            less_keys["down_scroll"], "B", "", None, 0)
+        row("Terminal bytes: link move, Right, with --theme-colours", theme["right"], None, "B",
+            "", None, 0)
     row("Terminal bytes: following a reference, ENTER", ours_keys["enter"], None, "B", "", None, 0)
     o = keys["seconds_per_key"] * 1e6
     row(f"CPU per key, in-memory platform ({int(keys['keys'])} keys)", o, None, "µs", "< 5 µs",

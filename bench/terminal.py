@@ -266,10 +266,11 @@ def scrolled_by_one(before, after):
                           for r in range(2, 20))
 
 
-def ovrin_keys(tmux, program_dir, cwd):
+def ovrin_keys(tmux, program_dir, cwd, options=()):
     """Bytes for a link move, a one-line scroll, a page and a followed reference."""
     result = {}
-    pane, _, result["first_frame"] = start(tmux, [os.path.join(program_dir, "ovrin")], cwd)
+    pane, _, result["first_frame"] = start(tmux, [os.path.join(program_dir, "ovrin"), *options],
+                                           cwd)
     result["right"], before, after = key_bytes(pane, "Right", colours=True)
     result["right_changed_screen"] = before != after
     # Down walks the menu, then leaves the page: the text scrolls one line per key.
@@ -411,6 +412,8 @@ def main():
             "keys": {
                 "ovrin": ovrin_keys(tmux, viewer_dir, run_dir),
                 "less": less_keys(tmux, viewer_text, run_dir),
+                # The terminal's own sixteen colours: shorter colour codes than the palette's.
+                "ovrin_theme_colours": ovrin_keys(tmux, viewer_dir, run_dir, ["--theme-colours"]),
             },
             "session": {
                 "ovrin": key_session(tmux, [os.path.join(viewer_dir, "ovrin")], run_dir, keys),
