@@ -104,10 +104,10 @@ const ParseCase kParseCases[] = {
     {"a known start cut off by the delay", Entry::kXterm, {"\033[1;5", "b"}, {0x3062}},
     {"ESC [ [ ends an unknown sequence at the second [", Entry::kXterm, {"\033[[A"}, {0x1E41}},
     {"the entry's own key the PC lacks gives nothing", Entry::kXterm, {"\033[23~b"}, {0x3062}},
-    {"a mouse report cut off by the delay gives nothing, even where the entry has its start",
+    {"a prefix of a report is the entry's key, the rest typed",
      Entry::kXterm,
-     {"\033[<0", "b"},
-     {0x3062}},
+     {"\033[<0"},
+     {0x0B30}},
     {"the modified key over the entry's", Entry::kXterm, {"\033[1;5D"}, {key::kCtrlLeft}},
     {"Shift/F7 over the entry's F19", Entry::kXterm, {"\033[18;2~"}, {key::kShiftF7}},
     {"Ctrl/F7 as a fallback", Entry::kXterm, {"\033[18;5~"}, {key::kCtrlF7}},
@@ -269,10 +269,12 @@ TEST(KeyParser, TakesSingleByteCharactersFromTheLocaleTable) {
 }
 
 // The mouse's reports, in both of xterm's forms, among keys: what the parser gives, in order,
-// as "key XXXX" and "mouse BUTTON COLUMN ROW press|release".
+// as "key XXXX" and "mouse BUTTON COLUMN ROW press|release". The table holds the fallbacks only:
+// the terminal platform leaves the entry's mouse report out of it.
 std::vector<std::string> ParseWithReports(const std::vector<std::string>& bursts) {
   static KeyParser parser;
-  BuildTable(parser, Entry::kXterm);
+  ResetKeyParser(parser);
+  BindFallbackKeys(parser);
   std::vector<std::string> given;
   auto take = [&] {
     std::uint16_t key = 0;

@@ -249,20 +249,6 @@ KeyStep TakeKey(KeyParser& parser, std::uint16_t& key) {
     // Full, the bytes cannot wait for more.
     const bool now = parser.delay_passed || parser.held_count == kHeldKeyBytes;
     const Byte* held = parser.held;
-    // The mouse's reports come before the table: no key starts as they do, and a report's
-    // bytes must never become keys.
-    if (StartsMouseReport(parser)) {
-      int length = 0;
-      const Report report = ReadMouseReport(parser, length);
-      if (report == Report::kUnfinished) {
-        if (!now) return KeyStep::kUnfinished;
-        DropHeld(parser, parser.held_count);
-        continue;
-      }
-      DropHeld(parser, length);
-      if (report == Report::kWhole) return KeyStep::kMouse;
-      continue;
-    }
     // A sequence of the table ends at the first byte where one does, as curses reads them.
     int found = 0;
     bool longer = false;
@@ -279,6 +265,20 @@ KeyStep TakeKey(KeyParser& parser, std::uint16_t& key) {
       DropHeld(parser, parser.sequences[found].length);
       key = parser.sequences[found].key;
       if (key != 0) return KeyStep::kKey;
+      continue;
+    }
+    // The mouse's reports, which the terminal platform leaves out of the table: no key starts as
+    // they do, and a report's bytes must never become keys.
+    if (StartsMouseReport(parser)) {
+      int length = 0;
+      const Report report = ReadMouseReport(parser, length);
+      if (report == Report::kUnfinished) {
+        if (!now) return KeyStep::kUnfinished;
+        DropHeld(parser, parser.held_count);
+        continue;
+      }
+      DropHeld(parser, length);
+      if (report == Report::kWhole) return KeyStep::kMouse;
       continue;
     }
     if (longer && !now) return KeyStep::kUnfinished;
