@@ -23,6 +23,12 @@ int RunDecompile(const Arguments& args, std::ostream& out, std::ostream& err);
 // export-html FILE -o DIR: the database as HTML pages drawn like the reader's screen.
 int RunExportHtml(const Arguments& args, std::ostream& out, std::ostream& err);
 
+// search [-i] [-c] FILE PATTERN: every match of a text in the subsections, as grep lists them.
+int RunSearch(const Arguments& args, std::ostream& out, std::ostream& err);
+
+// refs FILE TARGET: every reference to subsection TARGET.
+int RunRefs(const Arguments& args, std::ostream& out, std::ostream& err);
+
 // The whole tool: args[0] is the subcommand.
 int RunTool(const Arguments& args, std::ostream& out, std::ostream& err);
 

@@ -13,6 +13,8 @@ constexpr const char* kToolHelp =
     "  check [-Werror] FILE|SOURCE... report problems of a database or of sources\n"
     "  decompile FILE -o SOURCE     turn a database back into a source\n"
     "  export-html FILE -o DIR      write a database as HTML pages like the reader's screen\n"
+    "  search [-i] [-c] FILE PATTERN  find a text in every subsection of a database\n"
+    "  refs FILE TARGET             list the references to a subsection\n"
     "\n"
     "ovrin-db COMMAND --help describes one command.\n";
 
@@ -34,6 +36,8 @@ int RunTool(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (command == "check") return RunCheck(rest, out, err);
   if (command == "decompile") return RunDecompile(rest, out, err);
   if (command == "export-html") return RunExportHtml(rest, out, err);
+  if (command == "search") return RunSearch(rest, out, err);
+  if (command == "refs") return RunRefs(rest, out, err);
   err << "ovrin-db: unknown command '" << command << "' (see ovrin-db --help)\n";
   return kExitUsage;
 }

@@ -1,0 +1,93 @@
+#include <getopt.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ovrin-db/commands.h"
+#include "ovrin-db/database_scan.h"
+#include "ovrin-db/database_text.h"
+
+namespace {
+
+constexpr const char* kRefsHelp =
+    "usage: ovrin-db refs FILE TARGET\n"
+    "\n"
+    "Lists every reference to subsection TARGET (1 to 4096) in a help database\n"
+    "as the reader decodes it, one a line FILE:N:LINE:COL: TEXT, N the\n"
+    "subsection it stands in, LINE and COL counted from 1 in the reader's 78\n"
+    "columns (the additional-information block included), TEXT its highlighted\n"
+    "characters in UTF-8 with control codes as \\xNN.\n"
+    "\n"
+    "  -h, --help this text\n"
+    "\n"
+    "Exit status: 0 a reference was found, 1 none was found, 2 an error (wrong\n"
+    "arguments, a file that cannot be read, a damaged subsection skipped).\n";
+
+constexpr option kOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+}  // namespace
+
+int RunRefs(const Arguments& args, std::ostream& out, std::ostream& err) {
+  OptionLine line;
+  StartOptions(line, "refs", args);
+  for (int option;
+       (option = getopt_long(line.argc, line.argv.data(), "h", kOptions, nullptr)) != -1;) {
+    if (option == 'h') {
+      out << kRefsHelp;
+      return kExitOk;
+    }
+    err << "ovrin-db refs: unknown option '" << OptionWord(line)
+        << "' (see ovrin-db refs --help)\n";
+    return kListingError;
+  }
+  if (line.argc - optind != 2) {
+    err << "ovrin-db refs: "
+        << (line.argc - optind < 2 ? "needs a database file and a subsection number"
+                                   : "one database and one subsection at a time")
+        << " (see ovrin-db refs --help)\n";
+    return kListingError;
+  }
+  const std::string file = line.argv[optind];
+  const int target = SubsectionNumberOf(line.argv[optind + 1]);
+  if (target == 0) {
+    err << "ovrin-db refs: '" << line.argv[optind + 1]
+        << "' is not a subsection number (1 to 4096)\n";
+    return kListingError;
+  }
+
+  ScannedDatabase database;
+  if (!OpenDatabaseForListing("refs", file, database, err)) return kListingError;
+  const int unreadable = ReportUnreadableSubsections("refs", file, database, err);
+  auto text = std::make_unique<TextBuffer>();
+  auto links = std::make_unique<LinkTable>();
+  bool found = false;
+  for (int n = 1; n <= database.entries; ++n) {
+    const ScannedSubsection& s = database.subsections[n];
+    if (!s.readable) continue;
+    DecodeScannedSubsection(s, *text, *links);
+    std::vector<LinkEntry> here;
+    for (int k = 1; k <= links->count; ++k) {
+      if (links->entries[k].target == target) here.push_back(links->entries[k]);
+    }
+    // In reading order: the block's references come last in the table and on the page alike,
+    // but a line's references may be stored in any order.
+    std::stable_sort(here.begin(), here.end(), [](const LinkEntry& a, const LinkEntry& b) {
+      return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
+    for (const LinkEntry& link : here) {
+      int first = std::clamp<int>(link.column, 1, kLineWidth + 1);
+      int last = std::min<int>(link.column + link.length - 1, kLineWidth);
+      out << PlacePrefix(file, n, link.line, link.column)
+          << PrintableText(text->lines[link.line] + first - 1, std::max(0, last - first + 1))
+          << '\n';
+    }
+    found = found || !here.empty();
+  }
+  if (unreadable > 0) return kListingError;
+  return found ? kExitOk : kExitFailed;
+}

@@ -1,0 +1,142 @@
+#include <getopt.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ovrin-db/commands.h"
+#include "ovrin-db/database_scan.h"
+#include "ovrin-db/database_text.h"
+
+namespace {
+
+constexpr const char* kSearchHelp =
+    "usage: ovrin-db search [-i] [-c] [--] FILE PATTERN\n"
+    "\n"
+    "Finds PATTERN in the text of every subsection of a help database as the\n"
+    "reader decodes it: the title (line 0), every line, the lines of the\n"
+    "additional-information block included (its separator line is not text).\n"
+    "Every match is one line FILE:N:LINE:COL: TEXT, N the subsection, LINE and\n"
+    "COL counted from 1 in the reader's 78 columns, TEXT the whole line in\n"
+    "UTF-8 without its trailing blanks and with control codes as \\xNN.\n"
+    "Matches do not overlap. PATTERN is matched as it is, blanks included; it\n"
+    "must not be empty or only blanks, and every character of it must be in\n"
+    "code page 866.\n"
+    "\n"
+    "  -i, --ignore-case  Latin and Cyrillic letters match without case\n"
+    "  -c, --count        FILE:N:COUNT for every subsection with a match\n"
+    "  -h, --help         this text\n"
+    "\n"
+    "Exit status: 0 something was found, 1 nothing was found, 2 an error (wrong\n"
+    "arguments, a file that cannot be read, a damaged subsection skipped).\n";
+
+constexpr option kOptions[] = {
+    {"ignore-case", no_argument, nullptr, 'i'},
+    {"count", no_argument, nullptr, 'c'},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+struct Search {
+  std::string pattern;  // code page 866, small letters with ignore_case
+  bool ignore_case = false;
+};
+
+bool MatchesAt(const Search& search, const Byte* text, int at) {
+  for (std::size_t k = 0; k < search.pattern.size(); ++k) {
+    Byte c = text[at + k];
+    if (search.ignore_case) c = SmallLetter(c);
+    if (c != static_cast<Byte>(search.pattern[k])) return false;
+  }
+  return true;
+}
+
+// Every match in one line of 78 columns: the columns where they start, none overlapping.
+std::vector<int> MatchColumns(const Search& search, const TextLine& text) {
+  std::vector<int> columns;
+  const int length = static_cast<int>(search.pattern.size());
+  for (int at = 0; at + length <= kLineWidth;) {
+    if (MatchesAt(search, text, at)) {
+      columns.push_back(at + 1);
+      at += length;
+    } else {
+      ++at;
+    }
+  }
+  return columns;
+}
+
+}  // namespace
+
+int RunSearch(const Arguments& args, std::ostream& out, std::ostream& err) {
+  Search search;
+  bool count = false;
+  OptionLine line;
+  StartOptions(line, "search", args);
+  for (int option;
+       (option = getopt_long(line.argc, line.argv.data(), "ich", kOptions, nullptr)) != -1;) {
+    switch (option) {
+      case 'i':
+        search.ignore_case = true;
+        break;
+      case 'c':
+        count = true;
+        break;
+      case 'h':
+        out << kSearchHelp;
+        return kExitOk;
+      default:
+        err << "ovrin-db search: unknown option '" << OptionWord(line)
+            << "' (see ovrin-db search --help)\n";
+        return kListingError;
+    }
+  }
+  if (line.argc - optind != 2) {
+    err << "ovrin-db search: "
+        << (line.argc - optind < 2 ? "needs a database file and a pattern"
+                                   : "one database and one pattern at a time")
+        << " (see ovrin-db search --help)\n";
+    return kListingError;
+  }
+  const std::string file = line.argv[optind];
+  std::string problem;
+  if (!PatternToCp866(line.argv[optind + 1], search.pattern, problem)) {
+    err << "ovrin-db search: " << problem << '\n';
+    return kListingError;
+  }
+  if (search.pattern.find_first_not_of(' ') == std::string::npos) {
+    err << "ovrin-db search: the pattern is empty or only blanks\n";
+    return kListingError;
+  }
+  if (search.ignore_case) {
+    for (char& c : search.pattern)
+      c = static_cast<char>(SmallLetter(static_cast<Byte>(c)));
+  }
+
+  ScannedDatabase database;
+  if (!OpenDatabaseForListing("search", file, database, err)) return kListingError;
+  const int unreadable = ReportUnreadableSubsections("search", file, database, err);
+  auto text = std::make_unique<TextBuffer>();
+  auto links = std::make_unique<LinkTable>();
+  bool found = false;
+  for (int n = 1; n <= database.entries; ++n) {
+    const ScannedSubsection& s = database.subsections[n];
+    if (!s.readable) continue;
+    DecodeScannedSubsection(s, *text, *links);
+    const int separator = SeparatorLine(s, *text);
+    int matches = 0;
+    for (int k = 0; k <= text->count; ++k) {
+      if (k == separator && k != 0) continue;
+      const TextLine& shown = k == 0 ? text->title : text->lines[k];
+      for (int column : MatchColumns(search, shown)) {
+        ++matches;
+        if (!count)
+          out << PlacePrefix(file, n, k, column) << PrintableText(shown, kLineWidth) << '\n';
+      }
+    }
+    if (count && matches > 0) out << file << ':' << n << ':' << matches << '\n';
+    found = found || matches > 0;
+  }
+  if (unreadable > 0) return kListingError;
+  return found ? kExitOk : kExitFailed;
+}
