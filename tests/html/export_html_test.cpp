@@ -97,6 +97,15 @@ TEST(ExportHtml, WritesAPagePerSubsectionWithTextAndTheIndex) {
   EXPECT_TRUE(Contains(index, "href=\"2.html\">T2</a>")) << index;
   EXPECT_TRUE(Contains(index, "<td class=\"number\">3</td><td class=\"none\">")) << index;
   EXPECT_TRUE(std::filesystem::exists(dir.path + "out/pages/ovrin.css"));
+  // Each page lists the pages that refer to it; 1 is referred to by 2, 2 by 1.
+  EXPECT_TRUE(Contains(one,
+                       "<p class=\"referrers\">Ссылки на этот раздел: <a "
+                       "href=\"2.html\">T2</a></p>"))
+      << one;
+  std::string two = dir.Read("out/pages/2.html");
+  EXPECT_TRUE(Contains(two, "Ссылки на этот раздел: <a href=\"1.html\">T1</a></p>")) << two;
+  EXPECT_TRUE(Contains(two, "<a data-nav=\"previous\" href=\"1.html\" rel=\"prev\">◄ T1</a>"))
+      << two;
 }
 
 // A stream that runs past the end of the file: its subsection gets no page and no link, the
@@ -118,6 +127,8 @@ TEST(ExportHtml, LeavesOutADamagedSubsection) {
   EXPECT_FALSE(Contains(one, "href=\"2.html\"")) << one;
   EXPECT_FALSE(std::filesystem::exists(dir.path + "out/2.html"));
   EXPECT_TRUE(Contains(dir.Read("out/index.html"), "T2 — текст повреждён"));
+  // Nor does the damaged subsection count among the pages that refer to 1.
+  EXPECT_FALSE(Contains(one, "referrers")) << one;
 }
 
 // Random damage to the header, the directory and the streams never ends the tool through the
@@ -218,6 +229,90 @@ TEST(DrawSubsectionPage, ReferenceCells) {
   EXPECT_EQ(second[80].link, 0);
   EXPECT_EQ(second[80].character, 0xB3);
 }
+
+// The bottom frame line keeps nothing of the reader's keys: no hints, no scroll mark.
+TEST(DrawSubsectionPage, BottomLineIsFrameOnly) {
+  for (int lines : {0, 22, 30}) {
+    auto text = TextOf(std::vector<std::string>(lines, "x"));
+    LinkTable links{};
+    PageScreen page = DrawSubsectionPage("T", *text, links);
+    const PageRow& bottom = page.rows.back();
+    for (int c = 1; c <= 80; ++c) {
+      Byte expected = c == 1 ? 0xD4 : c == 80 ? 0xBE : 0xCD;
+      EXPECT_EQ(bottom[c].character, expected) << lines << " lines, column " << c;
+      EXPECT_EQ(bottom[c].attribute, 0x17) << lines << " lines, column " << c;
+    }
+  }
+}
+
+struct BarCase {
+  const char* what;
+  int number;
+  std::vector<bool> has_page;  // [0] unused
+  std::vector<const char*> parts;
+  std::vector<const char*> absent;
+};
+
+void PrintTo(const BarCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class NavigationBar : public testing::TestWithParam<BarCase> {};
+
+// The bar of the page of subsection number, with "S<n>" titles and 1 referred to by 2 and 4,
+// 3 by itself.
+TEST_P(NavigationBar, LinksTheMainMenuTheIndexAndTheNeighbours) {
+  const BarCase& c = GetParam();
+  SiteLinks site;
+  site.titles.resize(6);
+  for (std::size_t n = 1; n < site.titles.size(); ++n)
+    site.titles[n] = Padded("S" + std::to_string(n) + (n == 4 ? " <&>" : ""));
+  site.referrers.resize(6);
+  site.referrers[1] = {2, 4};
+  site.referrers[3] = {3};
+  auto text = TextOf({"x"});
+  LinkTable links{};
+  std::string html = RenderSubsectionPage("T", c.number, *text, links, c.has_page, site);
+  for (const char* part : c.parts)
+    EXPECT_TRUE(Contains(html, part)) << part << "\n" << html;
+  for (const char* part : c.absent)
+    EXPECT_FALSE(Contains(html, part)) << part << "\n" << html;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NavigationBar,
+    testing::Values(
+        BarCase{"main_menu",
+                1,
+                {false, true, false, true, true},
+                {"<span data-nav=\"main\" class=\"none\">Главное меню</span>",
+                 "<a data-nav=\"index\" href=\"index.html\">Оглавление</a>",
+                 "<span data-nav=\"previous\" class=\"none\">◄</span>",
+                 "<a data-nav=\"next\" href=\"3.html\" rel=\"next\">S3 ►</a>",
+                 "Ссылки на этот раздел: <a href=\"2.html\">S2</a>, <a href=\"4.html\">S4 "
+                 "&lt;&amp;&gt;</a></p>"},
+                {}},
+        BarCase{"between_pages_without_text",
+                3,
+                {false, true, false, true, false, true},
+                {"<a data-nav=\"main\" href=\"1.html\">Главное меню</a>",
+                 "<a data-nav=\"previous\" href=\"1.html\" rel=\"prev\">◄ S1</a>",
+                 "<a data-nav=\"next\" href=\"5.html\" rel=\"next\">S5 ►</a>",
+                 "Ссылки на этот раздел: <a href=\"3.html\">S3</a></p>"},
+                {}},
+        BarCase{"last",
+                4,
+                {false, true, true, true, true},
+                {"<a data-nav=\"previous\" href=\"3.html\" rel=\"prev\">◄ S3</a>",
+                 "<span data-nav=\"next\" class=\"none\">►</span>"},
+                {"referrers"}},
+        BarCase{"main_menu_without_a_page",
+                2,
+                {false, false, true},
+                {"<span data-nav=\"main\" class=\"none\">Главное меню</span>",
+                 "<span data-nav=\"previous\" class=\"none\">◄</span>"},
+                {"href=\"1.html\""}}),
+    [](const testing::TestParamInfo<BarCase>& info) { return info.param.what; });
 
 TEST(RenderSubsectionPage, EscapesTextAndTitles) {
   auto text = TextOf({"<b> & \"q\""});

@@ -3,7 +3,10 @@
 Chromium builds from the pages, that they show what the reader's decoder makes of the database:
 every row of text as `ovrin-db dump` prints it, the frame and title line, references linked to
 the pages of their targets (or shown without a link where there is no information), the
-Cyrillic of the source intact, and an index naming every subsection.
+Cyrillic of the source intact, an index naming every subsection, a navigation bar on every
+page (main menu, index, the pages before and after by number) and the list of the pages that
+refer to each. Screenshots of the pages show the vertical frame lines unbroken from the top
+line to the bottom one and the bar above the screen.
 
 usage: export_in_browser_test.py OVRIN_DB FIXTURE.ovh
 Exits 77 (skipped) when no Chromium is installed.
@@ -11,6 +14,8 @@ Exits 77 (skipped) when no Chromium is installed.
 
 import html.parser
 import os
+import struct
+import zlib
 import re
 import shutil
 import subprocess
@@ -19,7 +24,7 @@ import tempfile
 
 SKIP = 77
 NO_INFORMATION = "нет информации"
-KEY_HINT = " F1 - помощь ══ F10 - выход "
+KEY_HINTS = ("F1", "F10", "помощь", "выход")
 TEXT, TITLE_LINE, LINK, FRAME_TITLE = "a17", "a79", "a1E", "a2F"
 
 failures = []
@@ -88,9 +93,32 @@ class PageParser(html.parser.HTMLParser):
         self.heading = None
         self.h1 = ""
         self.charset = None
+        self.stack = []  # the classes of the open div and nav elements
+        self.bar = None  # [{"role", "href", "text"}] of the navigation bar
+        self.bar_parents = None  # the classes of the elements around the bar
+        self.screen_parents = None
+        self.item = None
+        self.referrers = None  # [(href, text)] of the list of referring pages
+        self.referrers_text = ""
+        self.referrer = None
+        self.in_referrers = False
 
     def handle_starttag(self, tag, attrs):
         attrs = dict(attrs)
+        if tag in ("div", "nav"):
+            if tag == "nav" and attrs.get("class") == "bar":
+                self.bar, self.bar_parents = [], list(self.stack)
+            elif attrs.get("class") == "screen":
+                self.screen_parents = list(self.stack)
+            self.stack.append(attrs.get("class", ""))
+        if self.bar is not None and self.row is None and tag in ("a", "span") and "data-nav" in attrs:
+            self.item = {"role": attrs["data-nav"], "href": attrs.get("href") if tag == "a" else None,
+                         "text": ""}
+            self.bar.append(self.item)
+        elif tag == "p" and attrs.get("class") == "referrers":
+            self.referrers, self.in_referrers = [], True
+        elif self.referrers is not None and self.referrer is None and tag == "a":
+            self.referrer = [attrs.get("href"), ""]
         if tag == "div" and attrs.get("class") == "row":
             line = attrs.get("data-line")
             self.row = {"line": int(line) if line else None, "cells": []}
@@ -110,6 +138,15 @@ class PageParser(html.parser.HTMLParser):
             self.charset = attrs["charset"]
 
     def handle_endtag(self, tag):
+        if tag in ("div", "nav") and self.stack:
+            self.stack.pop()
+        if tag == "p":
+            self.in_referrers = False
+        if tag in ("a", "span") and self.item is not None:
+            self.item = None
+        elif tag == "a" and self.referrer is not None:
+            self.referrers.append(tuple(self.referrer))
+            self.referrer = None
         if tag == "div" and self.row is not None and self.element is None:
             self.row = None
         elif tag in ("span", "a") and self.element is not None:
@@ -121,6 +158,12 @@ class PageParser(html.parser.HTMLParser):
             self.heading = None
 
     def handle_data(self, data):
+        if self.item is not None:
+            self.item["text"] += data
+        if self.referrer is not None:
+            self.referrer[1] += data
+        if self.in_referrers:
+            self.referrers_text += data
         if self.row is not None:
             element = self.element or {"tag": None, "class": "", "href": None, "title": None}
             self.row["cells"] += [dict(element, char=c) for c in data]
@@ -147,6 +190,97 @@ def render(browser, page, profile):
     parser = PageParser()
     parser.feed(run(args))
     return parser
+
+
+def screenshot(browser, page, profile, picture):
+    """The page as headless Chromium draws it: (width, height, rows of (r, g, b))."""
+    args = [browser, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--hide-scrollbars", "--window-size=1000,800", f"--user-data-dir={profile}",
+            f"--screenshot={picture}", "file://" + os.path.abspath(page)]
+    if os.geteuid() == 0:
+        args.insert(1, "--no-sandbox")
+    subprocess.run(args, capture_output=True, timeout=120)
+    if not os.path.exists(picture):
+        sys.exit(f"no screenshot of {page}")
+    return read_png(picture)
+
+
+def read_png(path):
+    """A PNG of 8-bit RGB or RGBA, not interlaced, as Chromium writes its screenshots."""
+    data = open(path, "rb").read()
+    position, chunks = 8, {}
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        chunks.setdefault(kind, []).append(data[position + 8:position + 8 + length])
+        position += 12 + length
+    width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[b"IHDR"][0])
+    if depth != 8 or colour not in (2, 6) or interlace:
+        sys.exit(f"{path}: a PNG this test cannot read (depth {depth}, colour {colour})")
+    step = 3 if colour == 2 else 4
+    raw = zlib.decompress(b"".join(chunks[b"IDAT"]))
+    stride = width * step
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up = previous[i]
+            corner = previous[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append([tuple(line[x * step:x * step + 3]) for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+BLUE, GREY = (0x00, 0x00, 0xAA), (0xAA, 0xAA, 0xAA)
+
+
+def is_ink(pixel):
+    """A pixel nearer to the frame's grey than to the screen's blue."""
+    return sum((a - b) ** 2 for a, b in zip(pixel, GREY)) < sum((a - b) ** 2 for a, b in zip(pixel, BLUE))
+
+
+def check_screenshot(name, picture, text_rows):
+    width, height, pixels = picture
+    # The screen: the pixel rows and columns mostly blue (the bar's links are blue too).
+    in_row = [sum(1 for x in range(width) if pixels[y][x] == BLUE) for y in range(height)]
+    in_column = [sum(1 for y in range(height) if pixels[y][x] == BLUE) for x in range(width)]
+    if not check(max(in_row) > 0, f"{name}: the screenshot shows no screen"):
+        return
+    rows_of_screen = [y for y in range(height) if in_row[y] > max(in_row) // 2]
+    columns_of_screen = [x for x in range(width) if in_column[x] > max(in_column) // 2]
+    top, bottom = rows_of_screen[0], rows_of_screen[-1]
+    left, right = columns_of_screen[0], columns_of_screen[-1]
+    rows = text_rows + 3
+    row_height = (bottom - top + 1) / rows
+    cell = (right - left + 1) / 80
+    # From the middle of the top line to the middle of the bottom line the frame's vertical
+    # lines are ink in every pixel row: nothing of the blue shows between two rows.
+    needed = int((rows - 1.5) * row_height)
+    for side, first in (("left", left), ("right", int(right - cell))):
+        longest = 0
+        for x in range(int(first), int(first + cell) + 1):
+            run = 0
+            for y in range(top, bottom + 1):
+                run = run + 1 if is_ink(pixels[y][x]) else 0
+                longest = max(longest, run)
+        check(longest >= needed, f"{name}: the {side} frame line is broken: its longest unbroken "
+              f"run is {longest} pixels, the frame is {needed} high ({rows} rows of {row_height:.1f})")
+    # The bar stands right above the screen in the bar's grey, as wide as the screen.
+    y = top - 3
+    grey = sum(1 for x in range(left, right + 1) if y >= 0 and pixels[y][x] == GREY)
+    check(grey >= (right - left + 1) // 2, f"{name}: no navigation bar above the screen "
+          f"({grey} grey pixels of {right - left + 1} in the pixel row above it)")
 
 
 def row_text(row):
@@ -186,9 +320,17 @@ def check_page(number, page, subsection, database, pages):
     check(all(c["class"] == TITLE_LINE for c in title_row["cells"][1:79]),
           f"{where}: the title line is not in {TITLE_LINE}")
 
+    # No key hints and no scroll mark: a browser has neither those keys nor a screen to scroll.
     bottom = row_text(page.rows[text_rows + 3])
-    check(bottom[0] == "╘" and bottom[79] == "╛" and bottom[46:74] == KEY_HINT,
-          f"{where}: bottom frame line {bottom!r}")
+    check(bottom == "╘" + "═" * 78 + "╛", f"{where}: bottom frame line {bottom!r}")
+    check(all(c["class"] == TEXT for c in page.rows[text_rows + 3]["cells"]),
+          f"{where}: the bottom frame line has a cell other than {TEXT}")
+    screen = "".join(row_text(row) for row in page.rows.values())
+    check(not any(hint in screen for hint in KEY_HINTS if hint not in "\n".join(lines)),
+          f"{where}: the screen shows a key hint")
+
+    check_bar(where, number, page, database)
+    check_referrers(where, number, page, database)
 
     covered = set()
     for ref in subsection["references"]:
@@ -222,6 +364,53 @@ def check_page(number, page, subsection, database, pages):
             if (k, c) not in covered:
                 check(cell["class"] == TEXT and cell["tag"] != "a",
                       f"{where}: line {k} column {c} is {cell['class']} {cell['tag']}")
+
+
+def with_page(database):
+    return sorted(n for n, s in database["subsections"].items() if s["text"])
+
+
+def check_bar(where, number, page, database):
+    """The bar: main menu, index, the pages before and after; in the screen's font, which the
+    element around both the bar and the screen sets."""
+    if not check(page.bar is not None, f"{where}: no navigation bar"):
+        return
+    check(page.bar_parents == page.screen_parents and "page" in page.bar_parents,
+          f"{where}: the bar ({page.bar_parents}) is not in the screen's page "
+          f"({page.screen_parents})")
+    items = {item["role"]: item for item in page.bar}
+    numbers = with_page(database)
+    before = [n for n in numbers if n < number]
+    after = [n for n in numbers if n > number]
+    expected = {
+        "main": (None if number == 1 else "1.html", "Главное меню"),
+        "index": ("index.html", "Оглавление"),
+        "previous": (f"{before[-1]}.html" if before else None,
+                     "◄ " + database["subsections"][before[-1]]["title"] if before else "◄"),
+        "next": (f"{after[0]}.html" if after else None,
+                 database["subsections"][after[0]]["title"] + " ►" if after else "►"),
+    }
+    check(sorted(items) == sorted(expected), f"{where}: the bar has {sorted(items)}")
+    for role, (href, text) in expected.items():
+        item = items.get(role)
+        if item is not None:
+            check(item["href"] == href and item["text"] == text,
+                  f"{where}: the bar's {role} is {item}, expected {href} {text!r}")
+
+
+def check_referrers(where, number, page, database):
+    """Under the screen: every page with a reference to this one, in number order, as links."""
+    expected = [n for n in with_page(database)
+                if any(r["target"] == number for r in database["subsections"][n]["references"])]
+    if not expected:
+        check(page.referrers is None, f"{where}: lists referrers {page.referrers}, there are none")
+        return
+    if not check(page.referrers is not None, f"{where}: no list of the pages that refer to it"):
+        return
+    check(page.referrers_text.startswith("Ссылки на этот раздел: "),
+          f"{where}: the referrers read {page.referrers_text!r}")
+    check(page.referrers == [(f"{n}.html", database["subsections"][n]["title"]) for n in expected],
+          f"{where}: referrers {page.referrers}, expected {expected}")
 
 
 def source_lines(fixture):
@@ -271,6 +460,9 @@ def main():
             name = f"{number}.html"
             if name in pages:
                 check_page(number, pages[name], subsections[number], database, pages)
+                picture = screenshot(browser, os.path.join(out, name), profile,
+                                     os.path.join(work, f"{number}.png"))
+                check_screenshot(name, picture, max(22, len(subsections[number]["lines"])))
 
         # The source's own Cyrillic, not only the dump's, must reach the browser.
         by_title = {subsections[n]["title"]: pages.get(f"{n}.html") for n in with_text}
@@ -287,6 +479,8 @@ def main():
         index = pages.get("index.html")
         if check(index is not None, "no index"):
             check(index.h1.strip() == database["title"], f"index heading {index.h1!r}")
+            bar = {item["role"]: item["href"] for item in index.bar or []}
+            check(bar.get("main") == "1.html", f"the index's bar: {index.bar}")
             listed = set()
             for entry in index.index:
                 numbers = [int(x) for x in entry["number"].split("–")]

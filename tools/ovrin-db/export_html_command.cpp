@@ -119,6 +119,7 @@ int RunExportHtml(const Arguments& args, std::ostream& out, std::ostream& err) {
     err << "ovrin-db export-html: cannot write " << folder << name << ": " << reason << '\n';
     return false;
   };
+  const SiteLinks site = CollectSiteLinks(database, has_page);
   auto text = std::make_unique<TextBuffer>();
   auto links = std::make_unique<LinkTable>();
   int pages = 0;
@@ -127,7 +128,7 @@ int RunExportHtml(const Arguments& args, std::ostream& out, std::ostream& err) {
     DecodeScannedSubsection(database.subsections[k], *text, *links);
     index[k - 1].title.assign(text->title, text->title + kLineWidth);
     if (!write(SubsectionPageName(k),
-               RenderSubsectionPage(database.title, k, *text, *links, has_page))) {
+               RenderSubsectionPage(database.title, k, *text, *links, has_page, site))) {
       return kExitFailed;
     }
     ++pages;

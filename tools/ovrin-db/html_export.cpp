@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "database/database_format.h"
 #include "display/cp866.h"
@@ -25,10 +26,6 @@ constexpr const char* kPalette[16] = {
     "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
 };
-
-constexpr auto kKeyHint = Cp866(u8" F1 - помощь ══ F10 - выход ");
-constexpr int kKeyHintColumn = 47;
-constexpr int kScrollMarkColumn = 4;
 
 constexpr const char* kNoInformation = "Извините - нет информации";
 
@@ -121,7 +118,77 @@ void RenderRun(std::string& html, const PageRow& row, int from, int to, const Li
   }
 }
 
+// How the bar and the list of referrers name a page: its title, or its number without one.
+std::string PageLabel(int number, const SiteLinks& site) {
+  std::string title;
+  if (number < static_cast<int>(site.titles.size())) title = Trimmed(site.titles[number]);
+  return title.empty() ? "Раздел " + std::to_string(number) : ToHtml(title);
+}
+
+bool HasPage(const std::vector<bool>& has_page, int number) {
+  return number >= 1 && number < static_cast<int>(has_page.size()) && has_page[number];
+}
+
+// One place of the bar: a link, or the text alone where there is no page to go to (or the
+// page is this one).
+void RenderBarItem(std::string& html, const char* role, const std::string& href,
+                   const std::string& label, bool linked, const char* relation = nullptr) {
+  if (linked) {
+    html += "<a data-nav=\"" + std::string(role) + "\" href=\"" + href + "\"";
+    if (relation != nullptr) html += " rel=\"" + std::string(relation) + "\"";
+    html += ">" + label + "</a>";
+  } else {
+    html += "<span data-nav=\"" + std::string(role) + "\" class=\"none\">" + label + "</span>";
+  }
+}
+
+// The navigation bar of subsection number's page, or of the index for number 0.
+void RenderBar(std::string& html, int number, const std::vector<bool>& has_page,
+               const SiteLinks& site) {
+  html += "<nav class=\"bar\">";
+  RenderBarItem(html, "main", SubsectionPageName(1), "Главное меню",
+                number != 1 && HasPage(has_page, 1));
+  RenderBarItem(html, "index", "index.html", "Оглавление", number != 0);
+  if (number != 0) {
+    int previous = number - 1;
+    while (previous >= 1 && !HasPage(has_page, previous))
+      --previous;
+    int next = number + 1;
+    while (next < static_cast<int>(has_page.size()) && !HasPage(has_page, next))
+      ++next;
+    html += "<span class=\"gap\"></span>";
+    RenderBarItem(html, "previous", SubsectionPageName(previous),
+                  previous >= 1 ? "◄ " + PageLabel(previous, site) : std::string("◄"),
+                  previous >= 1, "prev");
+    RenderBarItem(html, "next", SubsectionPageName(next),
+                  HasPage(has_page, next) ? PageLabel(next, site) + " ►" : std::string("►"),
+                  HasPage(has_page, next), "next");
+  }
+  html += "</nav>\n";
+}
+
 }  // namespace
+
+SiteLinks CollectSiteLinks(const ScannedDatabase& database, const std::vector<bool>& has_page) {
+  SiteLinks site;
+  const int entries = static_cast<int>(has_page.size()) - 1;
+  site.titles.resize(entries + 1);
+  site.referrers.resize(entries + 1);
+  auto text = std::make_unique<TextBuffer>();
+  auto links = std::make_unique<LinkTable>();
+  for (int k = 1; k <= entries && k <= database.entries; ++k) {
+    if (!has_page[k]) continue;
+    DecodeScannedSubsection(database.subsections[k], *text, *links);
+    site.titles[k].assign(text->title, text->title + kLineWidth);
+    for (int n = 1; n <= links->count; ++n) {
+      int target = links->entries[n].target;
+      if (target < 1 || target > entries) continue;
+      std::vector<int>& from = site.referrers[target];
+      if (from.empty() || from.back() != k) from.push_back(k);
+    }
+  }
+  return site;
+}
 
 std::string SubsectionPageName(int number) {
   return std::to_string(number) + ".html";
@@ -189,22 +256,27 @@ PageScreen DrawSubsectionPage(const std::string& database_title, const TextBuffe
     }
   }
 
-  PageRow& bottom = page.rows.back();
-  bottom = FrameLine(0xD4, 0xCD, 0xBE);
-  PutText(bottom, kKeyHintColumn, kKeyHint.bytes, kKeyHint.length, kTextAttribute);
-  // The scroll mark shows no arrow: the page holds the whole text.
-  const Byte blanks[2] = {' ', ' '};
-  PutText(bottom, kScrollMarkColumn, blanks, 2, kSelectedAttribute);
+  // The bottom line without the reader's key hints and scroll mark: a browser has neither
+  // those keys nor a page to scroll within the screen.
+  page.rows.back() = FrameLine(0xD4, 0xCD, 0xBE);
   return page;
 }
 
 std::string RenderSubsectionPage(const std::string& database_title, int number,
                                  const TextBuffer& text, const LinkTable& links,
                                  const std::vector<bool>& has_page) {
+  return RenderSubsectionPage(database_title, number, text, links, has_page, SiteLinks{});
+}
+
+std::string RenderSubsectionPage(const std::string& database_title, int number,
+                                 const TextBuffer& text, const LinkTable& links,
+                                 const std::vector<bool>& has_page, const SiteLinks& site) {
   PageScreen page = DrawSubsectionPage(database_title, text, links);
   std::string html;
   RenderHead(html, DocumentTitle(database_title, number, text.title));
-  html += "<body>\n<div class=\"screen\">\n";
+  html += "<body>\n<div class=\"page\">\n";
+  RenderBar(html, number, has_page, site);
+  html += "<div class=\"screen\">\n";
   for (int r = 1; r < static_cast<int>(page.rows.size()); ++r) {
     const PageRow& row = page.rows[r];
     html += "<div class=\"row\" data-row=\"" + std::to_string(r) + "\"";
@@ -221,7 +293,18 @@ std::string RenderSubsectionPage(const std::string& database_title, int number,
     }
     html += "</div>\n";
   }
-  html += "</div>\n<p class=\"nav\"><a href=\"index.html\">Оглавление</a></p>\n</body>\n</html>\n";
+  html += "</div>\n";
+  if (number < static_cast<int>(site.referrers.size()) && !site.referrers[number].empty()) {
+    html += "<p class=\"referrers\">Ссылки на этот раздел: ";
+    const std::vector<int>& from = site.referrers[number];
+    for (std::size_t k = 0; k < from.size(); ++k) {
+      if (k > 0) html += ", ";
+      html +=
+          "<a href=\"" + SubsectionPageName(from[k]) + "\">" + PageLabel(from[k], site) + "</a>";
+    }
+    html += "</p>\n";
+  }
+  html += "</div>\n</body>\n</html>\n";
   return html;
 }
 
@@ -231,8 +314,13 @@ std::string RenderIndexPage(const std::string& database_title,
   std::string heading = name.empty() ? "Оглавление" : ToHtml(name);
   std::string html;
   RenderHead(html, heading);
-  html += "<body class=\"index " + ClassOf(kTextAttribute) + "\">\n<h1><span class=\"" +
-          ClassOf(kFrameTitleAttribute) + "\">" + heading + "</span></h1>\n<table>\n";
+  html += "<body class=\"index " + ClassOf(kTextAttribute) + "\">\n";
+  std::vector<bool> has_page(2, false);
+  has_page[1] =
+      !entries.empty() && entries[0].number == 1 && entries[0].state == SubsectionState::kPage;
+  RenderBar(html, 0, has_page, SiteLinks{});
+  html += "<h1><span class=\"" + ClassOf(kFrameTitleAttribute) + "\">" + heading +
+          "</span></h1>\n<table>\n";
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const IndexEntry& entry = entries[k];
     std::string number = std::to_string(entry.number);
@@ -273,19 +361,42 @@ std::string RenderIndexPage(const std::string& database_title,
 }
 
 std::string RenderStyleSheet() {
+  const std::string link = kPalette[kLinkAttribute & 0x0F];
+  const std::string bar = kPalette[(kSelectedAttribute >> 4) & 0x07];
   std::string css =
       "/* The reader's screen: 80 columns of monospace cells in the PC's text colours. */\n"
       "body { margin: 0; padding: 1em; background-color: #000000; }\n"
-      ".screen { display: inline-block; font-family: \"DejaVu Sans Mono\", \"Liberation "
-      "Mono\", \"Courier New\", monospace; font-size: 18px; line-height: 1.2em; }\n"
-      ".row { white-space: pre; height: 1.2em; }\n"
+      // The bar and the referrers use the screen's font, so the page reads as one screen.
+      ".page, .index { font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", \"Courier "
+      "New\", monospace; font-size: 18px; }\n"
+      ".page { display: inline-block; }\n"
+      // Rows exactly one em high: the box-drawing characters reach from one row into the
+      // next, so the frame's vertical lines show no gaps.
+      ".screen { line-height: 1em; }\n"
+      ".row { white-space: pre; height: 1em; }\n"
       // Whole cells: an inline box's background would leave a gap between the rows.
       ".row > * { display: inline-block; height: 100%; vertical-align: top; }\n"
-      ".screen a { text-decoration: none; }\n"
-      ".nav a, .index a { color: " +
-      std::string(kPalette[14]) +
+      ".screen a, .bar a, .referrers a { text-decoration: none; }\n"
+      ".bar { display: flex; gap: 2ch; white-space: pre; line-height: 1.4em; padding: 0 1ch; "
+      "color: #000000; background-color: " +
+      bar +
       "; }\n"
-      ".index { font-family: \"DejaVu Sans Mono\", monospace; }\n"
+      ".bar .gap { flex: 1; }\n"
+      ".bar > * { overflow: hidden; text-overflow: ellipsis; }\n"
+      ".bar a { color: " +
+      std::string(kPalette[1]) +
+      "; }\n"
+      ".bar .none { color: " +
+      std::string(kPalette[8]) +
+      "; }\n"
+      ".bar a:hover, .bar a:focus { color: #ffffff; background-color: #000000; outline: none; "
+      "}\n"
+      ".referrers { margin: 0.5em 0 0; max-width: 80ch; color: " +
+      std::string(kPalette[kTextAttribute & 0x0F]) +
+      "; }\n"
+      ".referrers a, .index a { color: " +
+      link +
+      "; }\n"
       ".index td { padding: 0 1em 0 0; }\n"
       ".index td.number { text-align: right; }\n";
   for (Byte attribute : kPageAttributes) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/help_types.h"
+#include "ovrin-db/database_scan.h"
 
 // One cell of a drawn page: a code page 866 character, its attribute, and the number of the
 // reference (in the subsection's LinkTable) it belongs to, 0 for none.
@@ -46,14 +47,33 @@ std::string EscapeHtml(const std::string& utf8);
 PageScreen DrawSubsectionPage(const std::string& database_title, const TextBuffer& text,
                               const LinkTable& links);
 
-// The page of a drawn subsection. has_page[t] says whether subsection t has a page; a
-// reference to any other target is shown without a link, as the reader's "no information".
+// What ties the pages together besides their own references: every page's title and the
+// pages whose references lead to each subsection.
+struct SiteLinks {
+  std::vector<std::string> titles;          // [n] code page 866, 78 characters, for a page
+  std::vector<std::vector<int>> referrers;  // [t] the pages referring to t, in number order
+};
+
+// The site links of the subsections that have_page, decoded from the database opened last
+// (OpenScannedDatabase), which the scan found them readable in.
+SiteLinks CollectSiteLinks(const ScannedDatabase& database, const std::vector<bool>& has_page);
+
+// The page of a drawn subsection: a navigation bar (the main menu, the index, the pages before
+// and after by number), the screen, and the pages that refer to it. has_page[t] says whether
+// subsection t has a page; a reference to any other target is shown without a link, as the
+// reader's "no information".
+std::string RenderSubsectionPage(const std::string& database_title, int number,
+                                 const TextBuffer& text, const LinkTable& links,
+                                 const std::vector<bool>& has_page, const SiteLinks& site);
+
+// The same without site links: the bar names its neighbours by number, no referrers are listed.
 std::string RenderSubsectionPage(const std::string& database_title, int number,
                                  const TextBuffer& text, const LinkTable& links,
                                  const std::vector<bool>& has_page);
 
-// The index: the database title and every subsection by number, subsection 1 first, those
-// with a page linked to it; consecutive subsections without text share one entry.
+// The index: a navigation bar to the main menu, the database title and every subsection by
+// number, subsection 1 first, those with a page linked to it; consecutive subsections without
+// text share one entry.
 std::string RenderIndexPage(const std::string& database_title,
                             const std::vector<IndexEntry>& entries);
 
