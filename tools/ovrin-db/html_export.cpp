@@ -383,7 +383,7 @@ std::string RenderStyleSheet() {
       "; }\n"
       ".bar .gap { flex: 1; }\n"
       ".bar > * { overflow: hidden; text-overflow: ellipsis; }\n"
-      ".bar a { color: " +
+      ".bar a, .index .bar a { color: " +
       std::string(kPalette[1]) +
       "; }\n"
       ".bar .none { color: " +
