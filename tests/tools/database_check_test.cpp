@@ -253,14 +253,26 @@ TEST(Decompile, ForeignDatabaseDecodesTheSame) {
   EXPECT_EQ(original.substr(66, 2), again.substr(66, 2));
 }
 
-TEST(Decompile, RefusesWhatASourceCannotSay) {
+// Overlapping references are written with a stated length; what is no database is refused.
+TEST(Decompile, WritesOverlapsAndRefusesWhatIsNoDatabase) {
   ScratchDirectory dir;
   WriterDatabase db = TwoSubsections();
   db.subsections[1].lines.push_back(Line("ab", {{1, 2, 1}, {1, 1, 2}}));
-  std::string file = dir.Write("o.db", BuildDatabase(db));
+  const std::string original = BuildDatabase(db);
+  std::string file = dir.Write("o.db", original);
   ToolRun run = RunOvrinDb({"decompile", file, "-o", dir.path + "o.ovh"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("subsection 2: error: references overlap"), std::string::npos) << run.err;
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(dir.Read("o.ovh").find("[a](main =2)[b](main)"), std::string::npos)
+      << dir.Read("o.ovh");
+  ASSERT_EQ(RunOvrinDb({"build", dir.path + "o.ovh", "-o", dir.path + "p.db"}).status, 0);
+  DecodedSubsection a = DecodeFromBytes(original, 2);
+  DecodedSubsection b = DecodeFromBytes(dir.Read("p.db"), 2);
+  EXPECT_EQ(a.lines, b.lines);
+  ASSERT_EQ(a.links.size(), b.links.size());
+  for (std::size_t k = 0; k < a.links.size(); ++k) {
+    EXPECT_EQ(a.links[k].length, b.links[k].length);
+    EXPECT_EQ(a.links[k].column, b.links[k].column);
+  }
   EXPECT_EQ(RunOvrinDb({"decompile", dir.Write("bad.db", "x"), "-o", dir.path + "x.ovh"}).status,
             1);
   EXPECT_EQ(RunOvrinDb({"decompile", file}).status, 2);

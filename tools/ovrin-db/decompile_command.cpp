@@ -3,7 +3,6 @@
 
 #include "database/help_types.h"
 #include "ovrin-db/commands.h"
-#include "ovrin-db/database_scan.h"
 #include "ovrin-db/decompiler.h"
 #include "ovrin-db/tool_files.h"
 
@@ -52,20 +51,11 @@ int RunDecompile(const Arguments& args, std::ostream& out, std::ostream& err) {
         << " (see ovrin-db decompile --help)\n";
     return kExitUsage;
   }
-  std::string bytes;
-  ScannedDatabase database;
-  int errors = 0;
-  bool readable = ReadAndScanDatabase("decompile", file, false, bytes, database, errors, err);
-  if (!readable || errors > 0) {
-    err << "ovrin-db decompile: " << file << " is not a valid help database\n";
-    return kExitFailed;
-  }
   std::string source;
   DiagnosticList problems;
-  if (!DecompileDatabase(file, database, source, problems)) {
-    PrintDiagnostics(problems, err);
-    return kExitFailed;
-  }
+  bool decompiled = DecompileDatabaseFile(file, source, problems);
+  PrintDiagnostics(problems, err);
+  if (!decompiled) return kExitFailed;
   std::string reason;
   if (!WriteWholeFile(output, source, reason)) {
     err << "ovrin-db decompile: cannot write " << output << ": " << reason << '\n';

@@ -1,16 +1,16 @@
-// A scanned database back to the source format.
+// A database back to the source format, from what the reader shows of it.
 #pragma once
 
 #include <string>
 
-#include "ovrin-db/database_scan.h"
 #include "ovrin-db/diagnostics.h"
 
-// Writes database as one source (UTF-8). Returns false, with the reasons in problems, if some
-// part cannot be written in the source format (a reference target beyond 4096, overlapping
-// references, a reference past column 78).
-bool DecompileDatabase(const std::string& file, const ScannedDatabase& database,
-                       std::string& source, DiagnosticList& problems);
+// Writes database file as one source (UTF-8) whose build shows every subsection the reader can
+// show exactly as the reader shows it now: title, lines, references, additional block. Each
+// subsection is decoded with the reader's own routines. A subsection the reader cannot show is
+// written without text, with a warning giving the reason. Returns false, with errors in
+// problems, if the file cannot be read or is no database at all.
+bool DecompileDatabaseFile(const std::string& file, std::string& source, DiagnosticList& problems);
 
 // The name decompiled subsection number gets: main for 1, sN for the others.
 std::string GeneratedName(int number);

@@ -1,6 +1,7 @@
 #include "ovrin-db/source_format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
@@ -105,6 +106,48 @@ int ParseNumber(const std::string& digits) {
   return value;
 }
 
+// The target "#!N": any number a stored reference can hold, also one that no subsection can
+// have (negative, above 4096), as old databases carry them. Returns false for other targets.
+bool ParseStoredTarget(const std::string& target, const SourcePlace& place, SourceLink& link,
+                       DiagnosticList& diagnostics) {
+  if (target.compare(0, 2, "#!") != 0) return false;
+  std::string digits = target.substr(2);
+  bool negative = !digits.empty() && digits[0] == '-';
+  int number = ParseNumber(negative ? digits.substr(1) : digits);
+  if (number < 0 || (negative ? -number < INT16_MIN : number > INT16_MAX)) {
+    ReportAt(diagnostics, place,
+             "reference target '" + target + "': a stored number must be -32768 to 32767");
+    return true;
+  }
+  link.number = negative ? -number : number;
+  return true;
+}
+
+// Splits a stated length " =L" off the end of a target; returns kNoStatedLength if there is none,
+// after reporting a malformed one.
+int SplitStatedLength(std::string& target, const SourcePlace& place, DiagnosticList& diagnostics) {
+  std::size_t blank = target.find(' ');
+  if (blank == std::string::npos) return kNoStatedLength;
+  std::string stated = TrimBlanks(target.substr(blank));
+  target = TrimBlanks(target.substr(0, blank));
+  bool negative = stated.size() > 1 && stated[1] == '-';
+  int length =
+      stated.size() > 1 && stated[0] == '=' ? ParseNumber(stated.substr(negative ? 2 : 1)) : -1;
+  if (length < 0 || (negative ? -length < INT8_MIN : length > INT8_MAX)) {
+    ReportAt(diagnostics, place,
+             "'" + stated + "' after the target: write '=L' for a length of -128 to 127");
+    return kNoStatedLength;
+  }
+  return negative ? -length : length;
+}
+
+// A stated length replaces the one the text gave, once the line's blanks are settled.
+void ApplyStatedLengths(SourceLine& line) {
+  for (SourceLink& link : line.links) {
+    if (link.stated_length != kNoStatedLength) link.length = link.stated_length;
+  }
+}
+
 // Reads the target inside "(...)": a name or #N.
 void ParseTarget(const std::string& target, const SourcePlace& place, SourceLink& link,
                  DiagnosticList& diagnostics) {
@@ -112,6 +155,7 @@ void ParseTarget(const std::string& target, const SourcePlace& place, SourceLink
     ReportAt(diagnostics, place, "reference without a target");
     return;
   }
+  if (ParseStoredTarget(target, place, link, diagnostics)) return;
   if (target[0] == '#') {
     int number = ParseNumber(target.substr(1));
     if (number < 0 || number > kMaxTarget) {
@@ -214,6 +258,7 @@ void ParseLineText(const Characters& chars, std::size_t from, const SourcePlace&
     link.name_place = PlaceAt(line_place, static_cast<int>(name_from));
     std::string target = TrimBlanks(Utf8Of(chars, i + 1, close));
     std::size_t errors = diagnostics.size();
+    link.stated_length = SplitStatedLength(target, link.name_place, diagnostics);
     ParseTarget(target, link.name_place, link, diagnostics);
     if (diagnostics.size() == errors) line.links.push_back(link);
     i = close + 1;
@@ -452,6 +497,7 @@ void ParseSourceLine(FileState& state, const Characters& chars, const SourcePlac
   std::vector<int> columns;
   ParseLineText(chars, text_from, place, line, columns, state.diagnostics);
   FinishLine(line, columns, state.diagnostics);
+  ApplyStatedLengths(line);
   AddLine(state, std::move(line));
 }
 
@@ -668,7 +714,7 @@ void WarnAboutSources(const SourceDatabase& database, DiagnosticList& diagnostic
   for (const SourceSubsection& subsection : all) {
     for (const SourceLine& line : subsection.lines) {
       for (const SourceLink& link : line.links) {
-        if (link.number <= 0) continue;
+        if (link.number <= 0 || link.number > kMaxSubsections) continue;
         int k = by_number[link.number];
         if (k < 0) {
           ReportAt(
@@ -697,7 +743,7 @@ void WarnAboutSources(const SourceDatabase& database, DiagnosticList& diagnostic
     for (const SourceLine& line : subsection.lines) {
       for (const SourceLink& link : line.links) {
         int t = link.number;
-        if (t < 1 || reached[t] || by_number[t] < 0) continue;
+        if (t < 1 || t > kMaxSubsections || reached[t] || by_number[t] < 0) continue;
         reached[t] = true;
         work.push_back(t);
       }

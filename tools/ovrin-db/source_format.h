@@ -8,13 +8,15 @@
 #include "database/database_writer.h"
 #include "ovrin-db/diagnostics.h"
 
-// A reference as written: to a name, or to a number (#N).
+// A reference as written: to a name, or to a number (#N, or #!N stored as it stands).
+inline constexpr int kNoStatedLength = -1000;
 struct SourceLink {
   std::string name;  // empty for a numeric target
   int number = -1;   // the numeric target, or after resolving the named one's number
   int column = 1;    // of the chain's first character in the stored line
   int length = 0;
-  SourcePlace place;  // of the '['
+  int stated_length = kNoStatedLength;  // "=L" after the target, replacing the text's length
+  SourcePlace place;                    // of the '['
   SourcePlace name_place;
 };
 

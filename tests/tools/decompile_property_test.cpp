@@ -1,0 +1,212 @@
+// Decompile as a property: for every database the tests have (the database fuzz corpus, the
+// hostile databases, the end-to-end fixture, the sample), decompile, build the source, and every
+// subsection the reader shows must show the same in the rebuilt database; every one it cannot
+// show must be without text there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/database_format.h"
+#include "database/database_writer.h"
+#include "ovrin-db/database_scan.h"
+#include "ovrin-db/text_codes.h"
+#include "reliability/hostile_databases.h"
+#include "support/memory_platform.h"
+#include "tools/tool_test_support.h"
+
+namespace {
+
+struct PropertyCase {
+  std::string name;
+  std::string bytes;
+  bool made = true;  // false if the tool could not build the case's sources
+};
+
+void PrintTo(const PropertyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A database built by the tool from sources.
+PropertyCase BuiltFrom(const std::string& name, const std::vector<std::string>& sources) {
+  ScratchDirectory dir;
+  Arguments args = {"build"};
+  args.insert(args.end(), sources.begin(), sources.end());
+  args.insert(args.end(), {"-o", dir.path + "built.db"});
+  ToolRun run = RunOvrinDb(args);
+  if (run.status != 0) return {name, run.err, false};
+  return {name, dir.Read("built.db")};
+}
+
+// A file or case name as a test name.
+std::string TestName(std::string name) {
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+std::vector<PropertyCase> Cases() {
+  std::vector<PropertyCase> cases;
+  std::vector<std::filesystem::path> corpus;
+  for (const auto& entry : std::filesystem::directory_iterator(OVRIN_DATABASE_CORPUS))
+    corpus.push_back(entry.path());
+  std::sort(corpus.begin(), corpus.end());
+  for (const auto& path : corpus)
+    cases.push_back({TestName("corpus_" + path.filename().string()), ReadFile(path)});
+  for (const HostileDatabase& hostile : HostileDatabases()) {
+    cases.push_back({TestName(std::string("hostile_") + hostile.name), hostile.bytes});
+  }
+  cases.push_back(BuiltFrom("e2e_fixture", {OVRIN_E2E_FIXTURE}));
+  std::vector<std::string> sample;
+  for (const auto& entry : std::filesystem::directory_iterator(OVRIN_DATA_DIR)) {
+    if (entry.path().extension() == ".ovh") sample.push_back(entry.path().string());
+  }
+  std::sort(sample.begin(), sample.end());
+  cases.push_back(BuiltFrom("sample", sample));
+  return cases;
+}
+
+// One subsection as the reader shows it, with where its additional block begins.
+struct Shown {
+  bool readable = false;  // has text the reader can show
+  bool has_text = false;
+  std::string title;
+  std::vector<std::string> lines;
+  std::vector<LinkEntry> links;
+  int separator = 0;  // the line of the block's separator; 0 without a block
+};
+
+// Every subsection of file as the reader's decoder shows it.
+std::vector<Shown> ShowAll(const std::string& file, const std::string& bytes, int& entries) {
+  ScannedDatabase database;
+  DiagnosticList diagnostics;
+  entries = -1;
+  if (!ScanDatabase(file, bytes, database, diagnostics)) return {};
+  std::string reason;
+  if (!OpenScannedDatabase(file, reason)) return {};
+  entries = database.entries;
+  std::vector<Shown> all(database.entries + 1);
+  auto text = std::make_unique<TextBuffer>();
+  auto links = std::make_unique<LinkTable>();
+  for (int k = 1; k <= database.entries; ++k) {
+    const ScannedSubsection& s = database.subsections[k];
+    Shown& shown = all[k];
+    shown.has_text = s.has_text;
+    shown.readable = s.readable;
+    if (!s.readable) continue;
+    DecodeScannedSubsection(s, *text, *links);
+    shown.title.assign(text->title, text->title + kLineWidth);
+    for (int line = 1; line <= text->count; ++line)
+      shown.lines.emplace_back(text->lines[line], text->lines[line] + kLineWidth);
+    shown.links.assign(links->entries + 1, links->entries + 1 + links->count);
+    int main_lines = 0;
+    int block_lines = 0;
+    for (const ScannedLine& line : s.lines)
+      (line.block ? block_lines : main_lines) += 1;
+    main_lines = std::min(main_lines, kMaxLines);
+    block_lines = std::min(block_lines, kMaxBlockLines);
+    int separator = FilledMainLines(main_lines, block_lines) + 1;
+    if (block_lines > 0 && separator <= kMaxLines) shown.separator = separator;
+  }
+  return all;
+}
+
+std::string Describe(const LinkEntry& link) {
+  return "target " + std::to_string(link.target) + ", length " + std::to_string(link.length) +
+         ", line " + std::to_string(link.line) + ", column " + std::to_string(link.column);
+}
+
+class DecompileProperty : public testing::TestWithParam<PropertyCase> {};
+
+TEST_P(DecompileProperty, EveryShownSubsectionShowsTheSameAfterARebuild) {
+  const PropertyCase& c = GetParam();
+  ASSERT_TRUE(c.made) << c.bytes;
+  ScratchDirectory dir;
+  ResetMemoryPlatform();
+  const std::string original = dir.Write("original.db", c.bytes);
+  int entries = 0;
+  std::vector<Shown> before = ShowAll(original, c.bytes, entries);
+  ToolRun decompile;
+  try {
+    decompile = RunOvrinDb({"decompile", original, "-o", dir.path + "back.ovh"});
+  } catch (const ProgramExit&) {
+    FAIL() << "decompile ended through the I/O failure: " << memory.error_output;
+  }
+  if (entries < 0) {
+    // Not a database the tool reads: refused, as dump refuses it.
+    EXPECT_EQ(decompile.status, 1) << decompile.err;
+    return;
+  }
+  ASSERT_EQ(decompile.status, 0) << decompile.err;
+  std::string source = dir.Read("back.ovh");
+  if (!before[1].readable) {
+    // The reader opens no database whose main menu it cannot show, and a source needs one: give
+    // it an empty one to check the others.
+    EXPECT_NE(decompile.err.find("subsection 1: warning:"), std::string::npos) << decompile.err;
+    std::size_t at = source.find("@empty main #1\n");
+    ASSERT_NE(at, std::string::npos) << source;
+    source.replace(at, 6, "@section");
+  }
+  dir.Write("back.ovh", source);
+  ToolRun build = RunOvrinDb({"build", dir.path + "back.ovh", "-o", dir.path + "rebuilt.db"});
+  ASSERT_EQ(build.status, 0) << build.err << source;
+  std::string rebuilt_bytes = dir.Read("rebuilt.db");
+  int rebuilt_entries = 0;
+  std::vector<Shown> after = ShowAll(dir.path + "rebuilt.db", rebuilt_bytes, rebuilt_entries);
+  ASSERT_EQ(rebuilt_entries, entries);
+  for (int k = 1; k <= entries; ++k) {
+    const Shown& a = before[k];
+    const Shown& b = after[k];
+    SCOPED_TRACE("subsection " + std::to_string(k));
+    if (!a.readable) {
+      if (k == 1) {
+        EXPECT_TRUE(b.lines.empty() && b.links.empty());
+      } else {
+        EXPECT_FALSE(b.has_text) << (a.has_text ? "cannot be shown" : "has no text");
+      }
+      if (a.has_text) {
+        EXPECT_NE(decompile.err.find("subsection " + std::to_string(k) + ": warning: "),
+                  std::string::npos)
+            << decompile.err;
+      }
+      continue;
+    }
+    ASSERT_TRUE(b.readable);
+    EXPECT_EQ(a.title, b.title) << Cp866ToUtf8(a.title) << "\n" << Cp866ToUtf8(b.title);
+    ASSERT_EQ(a.lines.size(), b.lines.size()) << source;
+    for (std::size_t line = 0; line < a.lines.size(); ++line) {
+      EXPECT_EQ(a.lines[line], b.lines[line])
+          << "line " << line + 1 << "\n|" << Cp866ToUtf8(a.lines[line]) << "|\n|"
+          << Cp866ToUtf8(b.lines[line]) << "|\n"
+          << source;
+    }
+    ASSERT_EQ(a.links.size(), b.links.size()) << source;
+    for (std::size_t link = 0; link < a.links.size(); ++link) {
+      EXPECT_EQ(Describe(a.links[link]), Describe(b.links[link]))
+          << "reference " << link + 1 << "\n"
+          << source;
+    }
+    EXPECT_EQ(a.separator, b.separator) << "the additional block\n" << source;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DecompileProperty, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<PropertyCase>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
