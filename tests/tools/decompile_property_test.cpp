@@ -209,4 +209,116 @@ INSTANTIATE_TEST_SUITE_P(Databases, DecompileProperty, testing::ValuesIn(Cases()
                            return info.param.name;
                          });
 
+// The reference syntax that keeps what old databases hold: a stored target and a stated length.
+struct StoredReferenceCase {
+  const char* what;
+  std::string line;  // of subsection 1
+  int target;        // of its one reference as the reader shows it
+  int length;
+  int column;
+  std::string error;  // a part of the build's error; empty when it builds
+};
+
+void PrintTo(const StoredReferenceCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class StoredReference : public testing::TestWithParam<StoredReferenceCase> {};
+
+TEST_P(StoredReference, BuildsOrIsRefused) {
+  const StoredReferenceCase& c = GetParam();
+  ScratchDirectory dir;
+  std::string source = dir.Write("s.ovh", "@section main\n" + c.line + "\n");
+  ToolRun build = RunOvrinDb({"build", source, "-o", dir.path + "s.db"});
+  if (!c.error.empty()) {
+    EXPECT_EQ(build.status, 1);
+    EXPECT_NE(build.err.find(c.error), std::string::npos) << build.err;
+    return;
+  }
+  ASSERT_EQ(build.status, 0) << build.err;
+  DecodedSubsection shown = DecodeFromBytes(dir.Read("s.db"), 1);
+  ASSERT_EQ(shown.links.size(), 1u);
+  EXPECT_EQ(Describe(shown.links[0]),
+            Describe({static_cast<std::int16_t>(c.target), static_cast<std::int16_t>(c.length), 1,
+                      static_cast<std::int16_t>(c.column)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Syntax, StoredReference,
+    testing::Values(
+        StoredReferenceCase{"longer_than_its_text", "x[ab](main =5)cdef", 1, 5, 2, ""},
+        StoredReferenceCase{"shorter_than_its_text", "[abcd](main =1)", 1, 1, 1, ""},
+        StoredReferenceCase{"zero_length", "ab[](main =0)", 1, 0, 3, ""},
+        StoredReferenceCase{"negative_length_shows_as_none", "[ab](main =-7)", 1, 0, 1, ""},
+        StoredReferenceCase{"past_column_78", std::string(76, 'w') + "[ab](main =20)", 1, 20, 77,
+                            ""},
+        StoredReferenceCase{"centred_moves_with_its_text", "@centre [ab](main =9)", 1, 9, 38, ""},
+        StoredReferenceCase{"target_above_4096", "[a](#!9999)", 9999, 1, 1, ""},
+        StoredReferenceCase{"negative_target", "[a](#!-3 =2)", -3, 2, 1, ""},
+        StoredReferenceCase{"highest_target", "[a](#!32767)", 32767, 1, 1, ""},
+        StoredReferenceCase{"lowest_target", "[a](#!-32768)", -32768, 1, 1, ""},
+        StoredReferenceCase{"target_beyond_16_bits", "[a](#!32768)", 0, 0, 0,
+                            "a stored number must be -32768 to 32767"},
+        StoredReferenceCase{"stored_target_without_digits", "[a](#!)", 0, 0, 0,
+                            "a stored number must be -32768 to 32767"},
+        StoredReferenceCase{"length_beyond_a_byte", "[a](main =128)", 0, 0, 0,
+                            "'=128' after the target: write '=L' for a length of -128 to 127"},
+        StoredReferenceCase{"words_after_the_target", "[a](main x)", 0, 0, 0,
+                            "'x' after the target: write '=L'"},
+        StoredReferenceCase{"plain_number_keeps_its_range", "[a](#4097)", 0, 0, 0, "0 to 4096"}),
+    [](const testing::TestParamInfo<StoredReferenceCase>& info) { return info.param.what; });
+
+// What decompile writes for what only old databases hold.
+struct WrittenCase {
+  const char* what;
+  WriterLine line;       // of subsection 1, stored as the writer stores it
+  std::string expected;  // the source line decompile writes for it
+};
+
+void PrintTo(const WrittenCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class DecompiledLine : public testing::TestWithParam<WrittenCase> {};
+
+TEST_P(DecompiledLine, IsWrittenSo) {
+  const WrittenCase& c = GetParam();
+  WriterDatabase db;
+  db.subsections.push_back(Subsection(1, {c.line}));
+  db.count = 3;
+  ScratchDirectory dir;
+  std::string file = dir.Write("o.db", BuildDatabase(db));
+  ToolRun run = RunOvrinDb({"decompile", file, "-o", dir.path + "o.ovh"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string source = dir.Read("o.ovh");
+  EXPECT_NE(source.find("\n" + c.expected + "\n"), std::string::npos) << source;
+}
+
+WriterLine Centred(const std::string& text, std::vector<WriterLink> links) {
+  WriterLine line = Line(text, std::move(links));
+  line.centred = true;
+  return line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OldDatabases, DecompiledLine,
+    testing::Values(
+        WrittenCase{"target_above_n", Line("see this", {{9999, 4, 5}}), "see [this](#!9999)"},
+        WrittenCase{"target_without_text", Line("see this", {{2, 4, 5}}), "see [this](#2)"},
+        WrittenCase{"negative_target", Line("ab", {{-2, 2, 1}}), "[ab](#!-2)"},
+        WrittenCase{"chain_past_the_text", Line("ab", {{1, 9, 1}}), "[ab](main =9)"},
+        WrittenCase{"chain_past_column_78", Line(std::string(77, 'w'), {{1, 5, 76}}),
+                    std::string(75, 'w') + "[ww](main =5)"},
+        WrittenCase{"negative_length", Line("ab", {{1, -5, 2}}), "a[](main)b"},
+        WrittenCase{"overlapping", Line("abc", {{0, 3, 1}, {1, 1, 2}}), "[a](#0 =3)[b](main)c"},
+        WrittenCase{"same_column", Line("abc", {{0, 2, 2}, {1, 1, 2}}), "a[](#0 =2)[b](main)c"},
+        WrittenCase{"mark_character_first", Centred(" \xFE" + std::string(75, 'q'), {}),
+                    "@centre ■" + std::string(75, 'q')},
+        WrittenCase{"references_moved_to_column_1",
+                    Centred(std::string(10, ' ') + std::string(60, 'q'), {{1, 0, 1}, {1, 0, 3}}),
+                    "@centre [](main)[](main)" + std::string(8, ' ') + std::string(60, 'q')},
+        WrittenCase{"reference_past_column_79", Centred("x" + std::string(77, ' '), {{1, 0, 79}}),
+                    "@centre x" + std::string(77, ' ') + "[](main)"}),
+    [](const testing::TestParamInfo<WrittenCase>& info) { return info.param.what; });
+
 }  // namespace

@@ -80,9 +80,11 @@ std::string RenderLine(const StoredLine& line, const Named& named) {
   const std::string& text = line.text;
   const int width = static_cast<int>(text.size());
   const std::vector<ShownLink>& links = line.links;
+  // Blanks at the line's end are no text to put in brackets: such a chain states its length.
+  const int last = static_cast<int>(text.find_last_not_of(' ') + 1);
   std::vector<int> ends(links.size());
   for (std::size_t i = 0; i < links.size(); ++i) {
-    int end = std::min(links[i].column + links[i].length - 1, width);
+    int end = std::min(links[i].column + links[i].length - 1, last);
     if (i + 1 < links.size()) end = std::min(end, links[i + 1].column - 1);
     ends[i] = std::max(end, links[i].column - 1);
   }
@@ -175,8 +177,7 @@ StoredLine PlainForm(const ShownLine& line) {
   stored.text = TrimRight(line.text);
   stored.links = line.links;
   for (const ShownLink& link : line.links) {
-    int end = std::min(link.column + link.length - 1, kLineWidth);
-    int needed = std::max(link.column - 1, end);
+    int needed = link.column - 1;
     if (static_cast<int>(stored.text.size()) < needed) stored.text = line.text.substr(0, needed);
   }
   return stored;
@@ -208,8 +209,9 @@ bool CentredForm(const ShownLine& line, StoredLine& stored) {
   for (std::size_t k = 0; k < line.links.size(); ++k) {
     ShownLink link = line.links[k];
     link.column = relative[k] - lowest + 1;
-    int needed = std::max(link.column - 1, std::min(link.column + link.length - 1, kLineWidth));
-    if (static_cast<int>(stored.text.size()) < needed) stored.text.resize(needed, ' ');
+    if (static_cast<int>(stored.text.size()) < link.column - 1) {
+      stored.text.resize(link.column - 1, ' ');
+    }
     stored.links.push_back(link);
   }
   return static_cast<int>(stored.text.size()) <= kLineWidth;
