@@ -59,6 +59,26 @@ std::string TestName(std::string name) {
   return name;
 }
 
+// Every byte in titles (all but FCh, which ends one) and in lines (all but the codes), the header
+// title with its own bytes, among them the ones that read as codes in a stream.
+PropertyCase EveryByte() {
+  WriterDatabase db;
+  for (int k = 0; k < 4; ++k) {
+    std::string title;
+    std::string line = "x";
+    for (int byte = k * 64; byte < (k + 1) * 64; ++byte) {
+      if (byte != kLineEndCode) title += static_cast<char>(byte);
+      if (!ReadsAsCode(static_cast<Byte>(byte))) line += static_cast<char>(byte);
+    }
+    WriterSubsection s = Subsection(k + 1, {Line(line), Line(line.substr(1, 40))});
+    s.title = title;
+    db.subsections.push_back(s);
+  }
+  db.title = "\xF0\xFB\xFC\xFD\xFE\xFF";
+  db.title += std::string(3, '\0') + " end";
+  return {"every_byte", BuildDatabase(db)};
+}
+
 std::vector<PropertyCase> Cases() {
   std::vector<PropertyCase> cases;
   std::vector<std::filesystem::path> corpus;
@@ -70,6 +90,7 @@ std::vector<PropertyCase> Cases() {
   for (const HostileDatabase& hostile : HostileDatabases()) {
     cases.push_back({TestName(std::string("hostile_") + hostile.name), hostile.bytes});
   }
+  cases.push_back(EveryByte());
   cases.push_back(BuiltFrom("e2e_fixture", {OVRIN_E2E_FIXTURE}));
   std::vector<std::string> sample;
   for (const auto& entry : std::filesystem::directory_iterator(OVRIN_DATA_DIR)) {
@@ -168,6 +189,9 @@ TEST_P(DecompileProperty, EveryShownSubsectionShowsTheSameAfterARebuild) {
   int rebuilt_entries = 0;
   std::vector<Shown> after = ShowAll(dir.path + "rebuilt.db", rebuilt_bytes, rebuilt_entries);
   ASSERT_EQ(rebuilt_entries, entries);
+  EXPECT_EQ(c.bytes.substr(kTitleOffset, kTitleWidth),
+            rebuilt_bytes.substr(kTitleOffset, kTitleWidth))
+      << "the database title: " << Cp866ToUtf8(c.bytes.substr(kTitleOffset, kTitleWidth));
   for (int k = 1; k <= entries; ++k) {
     const Shown& a = before[k];
     const Shown& b = after[k];
