@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "ovrin-db/text_codes.h"
+
 void ReportAt(DiagnosticList& list, const SourcePlace& place, const std::string& message,
               Severity severity) {
   list.push_back({place, severity, message, 0});
@@ -25,9 +27,11 @@ std::string FormatDiagnostic(const Diagnostic& diagnostic) {
   out += ": ";
   if (diagnostic.subsection > 0)
     out += "subsection " + std::to_string(diagnostic.subsection) + ": ";
-  out += diagnostic.severity == Severity::kError ? "error: " : "warning: ";
+  out += diagnostic.severity == Severity::kError  ? "error: "
+         : diagnostic.severity == Severity::kNote ? "note: "
+                                                  : "warning: ";
   out += diagnostic.message;
-  return out;
+  return EscapeNonPrinting(out);
 }
 
 void PrintDiagnostics(const DiagnosticList& list, std::ostream& out) {

@@ -15,7 +15,8 @@ struct SourcePlace {
   int column = 0;
 };
 
-enum class Severity { kWarning, kError };
+// A note adds to the error or warning before it (a way out, the likely cause).
+enum class Severity { kWarning, kError, kNote };
 
 struct Diagnostic {
   SourcePlace place;
@@ -34,7 +35,8 @@ void ReportAt(DiagnosticList& list, const SourcePlace& place, const std::string&
 void SortByPlace(DiagnosticList& list);
 
 // One report as a line: "file:line:col: error: message" (line and column left out when 0),
-// or "file: subsection N: error: message" for a database report.
+// or "file: subsection N: error: message" for a database report. Characters that would not
+// print (control characters from a source's names and lines) are written as escapes.
 std::string FormatDiagnostic(const Diagnostic& diagnostic);
 
 // Writes every report, one a line.

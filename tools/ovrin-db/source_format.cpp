@@ -1,6 +1,7 @@
 #include "ovrin-db/source_format.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -32,33 +33,67 @@ std::string ShowCharacter(char32_t code) {
   return out + "' (" + HexCode(code) + ")";
 }
 
-// The code page 866 byte for one source character, or -1 after reporting why it cannot be.
+// The usual stand-ins of typography that cannot be stored (docs/source-format.md lists them).
+struct Replacement {
+  char32_t code;
+  const char* text;  // UTF-8; empty: the character is left out
+};
+constexpr Replacement kReplacements[] = {
+    {U'ё', "е"},  {U'Ё', "Е"},   {U'—', "-"}, {U'–', "-"},  {U'‒', "-"},  {U'―', "-"},
+    {U'−', "-"},  {U'‐', "-"},   {U'‑', "-"}, {U'«', "\""}, {U'»', "\""}, {U'„', "\""},
+    {U'“', "\""}, {U'”', "\""},  {U'‘', "'"}, {U'’', "'"},  {U'‚', "'"},  {U'№', "N"},
+    {U'°', "o"},  {U'…', "..."}, {0xA0, " "}, {U'∙', "•"},  {U'·', "•"},  {0x301, ""},
+};
+
+const char* ReplacementFor(char32_t code) {
+  for (const Replacement& r : kReplacements) {
+    if (r.code == code) return r.text;
+  }
+  return nullptr;
+}
+
+// Appends the code page 866 bytes for one source character to out, or '?' after reporting why
+// it cannot be stored (with its usual replacement as a note, or put in with a warning when the
+// options say so). Returns the number of bytes appended.
 int ConvertCharacter(const DecodedCharacter& c, TextKind kind, const SourcePlace& place,
-                     DiagnosticList& diagnostics) {
-  if (!c.valid) {
-    ReportAt(diagnostics, place, "invalid UTF-8 byte sequence");
-    return -1;
-  }
-  if (c.code == U'\t') {
-    ReportAt(diagnostics, place, "tab character; use blanks");
-    return -1;
-  }
+                     const SourceOptions& options, DiagnosticList& diagnostics, std::string& out) {
+  auto fail = [&](const std::string& message) {
+    ReportAt(diagnostics, place, message);
+    out += '?';
+    return 1;
+  };
+  if (!c.valid) return fail("invalid UTF-8 byte sequence");
+  if (c.code == U'\t') return fail("tab character; use blanks");
   int byte = c.code == kSourceNul ? 0 : c.code == U'\0' ? -1 : UnicodeToCp866(c.code);
+  std::string why;
   if (byte < 0) {
-    ReportAt(diagnostics, place, ShowCharacter(c.code) + " is not in code page 866");
-    return -1;
+    why = " is not in code page 866";
+  } else if (kind == TextKind::kLine && ReadsAsCode(static_cast<Byte>(byte))) {
+    why = " cannot be stored in a help text: its byte reads as a code";
+  } else if (kind == TextKind::kTitle && byte == kLineEndCode) {
+    why = " cannot be stored in a title: it ends it";
   }
-  if (kind == TextKind::kLine && ReadsAsCode(static_cast<Byte>(byte))) {
-    ReportAt(diagnostics, place,
-             ShowCharacter(c.code) + " cannot be stored in a help text: its byte reads as a code");
-    return -1;
+  if (why.empty()) {
+    out += static_cast<char>(byte);
+    return 1;
   }
-  if (kind == TextKind::kTitle && byte == kLineEndCode) {
-    ReportAt(diagnostics, place,
-             ShowCharacter(c.code) + " cannot be stored in a title: it ends it");
-    return -1;
+  const char* replacement = ReplacementFor(c.code);
+  if (replacement == nullptr) return fail(ShowCharacter(c.code) + why);
+  const std::string instead =
+      *replacement == '\0' ? "left out" : "written as '" + std::string(replacement) + "'";
+  if (options.replace_unstorable) {
+    ReportAt(diagnostics, place, ShowCharacter(c.code) + why + "; " + instead, Severity::kWarning);
+    std::size_t before = out.size();
+    for (const DecodedCharacter& r : DecodeUtf8(replacement))
+      out += static_cast<char>(UnicodeToCp866(r.code));
+    return static_cast<int>(out.size() - before);
   }
-  return byte;
+  fail(ShowCharacter(c.code) + why);
+  ReportAt(
+      diagnostics, place,
+      *replacement == '\0' ? "leave it out" : "write '" + std::string(replacement) + "' instead",
+      Severity::kNote);
+  return 1;
 }
 
 SourcePlace PlaceAt(const SourcePlace& line_place, int index) {
@@ -69,14 +104,13 @@ SourcePlace PlaceAt(const SourcePlace& line_place, int index) {
 
 // Converts characters [from, to) of a line; returns the bytes and, per byte, its source column.
 std::string ConvertPlain(const Characters& chars, std::size_t from, std::size_t to, TextKind kind,
-                         const SourcePlace& line_place, DiagnosticList& diagnostics,
-                         std::vector<int>* columns = nullptr) {
+                         const SourcePlace& line_place, const SourceOptions& options,
+                         DiagnosticList& diagnostics, std::vector<int>* columns = nullptr) {
   std::string out;
   for (std::size_t i = from; i < to; ++i) {
-    int byte =
-        ConvertCharacter(chars[i], kind, PlaceAt(line_place, static_cast<int>(i)), diagnostics);
-    out += static_cast<char>(byte < 0 ? '?' : byte);
-    if (columns != nullptr) columns->push_back(static_cast<int>(i) + 1);
+    int count = ConvertCharacter(chars[i], kind, PlaceAt(line_place, static_cast<int>(i)), options,
+                                 diagnostics, out);
+    if (columns != nullptr) columns->insert(columns->end(), count, static_cast<int>(i) + 1);
   }
   return out;
 }
@@ -175,16 +209,17 @@ void ParseTarget(const std::string& target, const SourcePlace& place, SourceLink
 // Parses the text of one line from index from on: characters, [text](target) references,
 // [[ and ]] for the brackets themselves.
 void ParseLineText(const Characters& chars, std::size_t from, const SourcePlace& line_place,
-                   SourceLine& line, std::vector<int>& columns, DiagnosticList& diagnostics) {
+                   const SourceOptions& options, SourceLine& line, std::vector<int>& columns,
+                   DiagnosticList& diagnostics) {
   const std::size_t n = chars.size();
   auto is = [&](std::size_t i, char32_t c) {
     return i < n && chars[i].valid && chars[i].code == c;
   };
   auto put = [&](std::size_t i) {
-    int byte = ConvertCharacter(chars[i], TextKind::kLine, PlaceAt(line_place, static_cast<int>(i)),
-                                diagnostics);
-    line.text += static_cast<char>(byte < 0 ? '?' : byte);
-    columns.push_back(static_cast<int>(i) + 1);
+    int count =
+        ConvertCharacter(chars[i], TextKind::kLine, PlaceAt(line_place, static_cast<int>(i)),
+                         options, diagnostics, line.text);
+    columns.insert(columns.end(), count, static_cast<int>(i) + 1);
   };
   std::size_t i = from;
   while (i < n) {
@@ -212,6 +247,7 @@ void ParseLineText(const Characters& chars, std::size_t from, const SourcePlace&
     SourceLink link;
     link.place = PlaceAt(line_place, static_cast<int>(i));
     link.column = static_cast<int>(line.text.size()) + 1;
+    const std::size_t open = i;
     ++i;
     bool closed = false;
     while (i < n) {
@@ -236,12 +272,15 @@ void ParseLineText(const Characters& chars, std::size_t from, const SourcePlace&
     }
     link.length = static_cast<int>(line.text.size()) + 1 - link.column;
     if (!closed) {
-      ReportAt(diagnostics, link.place, "reference text without its closing ']'");
+      ReportAt(diagnostics, link.place,
+               "reference text without its closing ']' (write '[[' for a bracket)");
       return;
     }
     if (!is(i, U'(')) {
+      // Mostly a bracket in prose, as in a[i]: show how to write it.
       ReportAt(diagnostics, PlaceAt(line_place, static_cast<int>(i)),
-               "expected '(' and a target after the reference text");
+               "expected '(' and a target after the reference text (write '[[" +
+                   Utf8Of(chars, open + 1, i - 1) + "]]' for brackets in the text)");
       continue;
     }
     std::size_t close = i + 1;
@@ -324,8 +363,8 @@ void FinishLine(SourceLine& line, std::vector<int>& columns, DiagnosticList& dia
 
 // The name, number and title of "@section NAME [#N] [: TITLE]" or "@empty [NAME] [#N]".
 void ParseDeclaration(const Characters& chars, std::size_t from, bool has_text,
-                      const SourcePlace& line_place, SourceSubsection& subsection,
-                      DiagnosticList& diagnostics) {
+                      const SourcePlace& line_place, const SourceOptions& options,
+                      SourceSubsection& subsection, DiagnosticList& diagnostics) {
   const std::size_t n = chars.size();
   auto is = [&](std::size_t i, char32_t c) { return i < n && chars[i].code == c; };
   auto skip_blanks = [&](std::size_t& i) {
@@ -374,7 +413,7 @@ void ParseDeclaration(const Characters& chars, std::size_t from, bool has_text,
   if (is(i, U' ')) ++i;
   std::vector<int> columns;
   std::string title =
-      ConvertPlain(chars, i, n, TextKind::kTitle, line_place, diagnostics, &columns);
+      ConvertPlain(chars, i, n, TextKind::kTitle, line_place, options, diagnostics, &columns);
   std::size_t last = title.find_last_not_of(' ');
   title.resize(last == std::string::npos ? 0 : last + 1);
   if (static_cast<int>(title.size()) > kMaxTitleLength) {
@@ -385,9 +424,51 @@ void ParseDeclaration(const Characters& chars, std::size_t from, bool has_text,
   subsection.title = title;
 }
 
+// Levenshtein distance between two texts, counted in characters.
+int EditDistance(const std::string& a, const std::string& b) {
+  Characters x = DecodeUtf8(a);
+  Characters y = DecodeUtf8(b);
+  std::vector<int> row(y.size() + 1);
+  for (std::size_t j = 0; j <= y.size(); ++j)
+    row[j] = static_cast<int>(j);
+  for (std::size_t i = 1; i <= x.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = static_cast<int>(i);
+    for (std::size_t j = 1; j <= y.size(); ++j) {
+      int above = row[j];
+      row[j] = std::min(
+          {row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1].code == y[j - 1].code ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[y.size()];
+}
+
+// The candidate nearest to word, if it is near enough to be a slip of the hand (about one
+// character in three wrong); the first of equally near ones. Empty if none is.
+template <typename Words>
+std::string NearestWord(const std::string& word, const Words& candidates) {
+  const int length = static_cast<int>(DecodeUtf8(word).size());
+  const int limit = std::max(1, (length + 2) / 3);
+  std::string best;
+  int best_distance = limit + 1;
+  for (const auto& candidate : candidates) {
+    int distance = EditDistance(word, candidate);
+    if (distance > 0 && distance < best_distance && distance < length) {
+      best = candidate;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+constexpr const char* kDirectives[] = {"section", "empty",  "database", "extra",
+                                       "centre",  "center", "text"};
+
 struct FileState {
   SourceDatabase& database;
   DiagnosticList& diagnostics;
+  const SourceOptions& options;
   bool in_subsection = false;
   bool in_block = false;
   std::vector<SourcePlace> pending_places;  // empty lines not yet known to be inside the text
@@ -415,7 +496,7 @@ void StartSubsection(FileState& state, const Characters& chars, std::size_t from
   state.pending_places.clear();
   SourceSubsection subsection;
   subsection.has_text = has_text;
-  ParseDeclaration(chars, from, has_text, place, subsection, state.diagnostics);
+  ParseDeclaration(chars, from, has_text, place, state.options, subsection, state.diagnostics);
   state.database.subsections.push_back(std::move(subsection));
   state.in_subsection = has_text;
   state.in_block = false;
@@ -455,7 +536,7 @@ void ParseSourceLine(FileState& state, const Characters& chars, const SourcePlac
       }
       std::vector<int> columns;
       std::string title = ConvertPlain(chars, rest, chars.size(), TextKind::kHeader, place,
-                                       state.diagnostics, &columns);
+                                       state.options, state.diagnostics, &columns);
       std::size_t last = title.find_last_not_of(' ');
       title.resize(last == std::string::npos ? 0 : last + 1);
       if (static_cast<int>(title.size()) > kTitleWidth) {
@@ -484,8 +565,11 @@ void ParseSourceLine(FileState& state, const Characters& chars, const SourcePlac
     if (word == "centre" || word == "center") {
       centred = true;
     } else if (word != "text") {
+      std::string nearest = NearestWord(word, kDirectives);
       ReportAt(state.diagnostics, place,
-               "unknown directive '@" + word + "' (write '@text @...' for such a line)");
+               "unknown directive '@" + word + "'" +
+                   (nearest.empty() ? " (write '@text @...' for such a line)"
+                                    : "; did you mean '@" + nearest + "'?"));
       return;
     }
     text_from = rest;
@@ -495,7 +579,7 @@ void ParseSourceLine(FileState& state, const Characters& chars, const SourcePlac
   line.place = place;
   line.centred = centred;
   std::vector<int> columns;
-  ParseLineText(chars, text_from, place, line, columns, state.diagnostics);
+  ParseLineText(chars, text_from, place, state.options, line, columns, state.diagnostics);
   FinishLine(line, columns, state.diagnostics);
   ApplyStatedLengths(line);
   AddLine(state, std::move(line));
@@ -535,6 +619,53 @@ void CheckLimits(const SourceSubsection& subsection, DiagnosticList& diagnostics
   }
 }
 
+// A file name as one word of a shell command.
+std::string ShellWord(const std::string& word) {
+  bool plain = !word.empty() && word[0] != '-' && word[0] != '~' && word[0] != '#';
+  for (char c : word) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) &&
+        std::string("._/+-#@%=,:").find(c) == std::string::npos)
+      plain = false;
+  }
+  if (plain) return word;
+  std::string out = "'";
+  for (char c : word)
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// A text with more bytes that are not UTF-8 than characters that are is a whole file in an 8-bit
+// code page: one error at its first bad byte, naming the code page and how to convert the
+// file, instead of one per byte. A stray bad byte in UTF-8 is reported where it stands.
+bool ReportNotUtf8(const std::string& file, int order, const std::string& text, std::size_t start,
+                   DiagnosticList& diagnostics) {
+  Utf8Survey survey = SurveyUtf8(text.substr(start));
+  if (survey.bad_bytes == 0 || survey.bad_bytes <= survey.multibyte) return false;
+  std::size_t bad = survey.first_bad + start;
+  std::size_t line_start = text.rfind('\n', bad);
+  line_start = line_start == std::string::npos ? start : line_start + 1;
+  SourcePlace place{
+      file, order,
+      1 + static_cast<int>(std::count(text.begin() + static_cast<long>(start),
+                                      text.begin() + static_cast<long>(bad), '\n')),
+      1 + static_cast<int>(DecodeUtf8(text.substr(line_start, bad - line_start)).size())};
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "%02Xh", static_cast<unsigned char>(text[bad]));
+  const std::string encoding = GuessEncoding(text);
+  ReportAt(diagnostics, place,
+           std::string("invalid UTF-8 (byte ") + byte + "): the file is not in UTF-8" +
+               (encoding.empty() ? std::string() : "; it looks like " + encoding));
+  std::string converted = file;
+  if (converted.size() > 4 && converted.compare(converted.size() - 4, 4, ".ovh") == 0)
+    converted.resize(converted.size() - 4);
+  converted += "-utf8.ovh";
+  ReportAt(diagnostics, place,
+           "convert it with: iconv -f " + (encoding.empty() ? "ENCODING" : encoding) +
+               " -t UTF-8 " + ShellWord(file) + " > " + ShellWord(converted),
+           Severity::kNote);
+  return true;
+}
+
 std::string Where(const SourcePlace& place) {
   return place.file + ":" + std::to_string(place.line);
 }
@@ -552,11 +683,14 @@ bool IsValidName(const std::string& name) {
   return true;
 }
 
-void ParseSource(const std::string& file, int order, const std::string& text,
-                 SourceDatabase& database, DiagnosticList& diagnostics) {
-  FileState state{database, diagnostics, false, false, {}};
+bool ParseSource(const std::string& file, int order, const std::string& text,
+                 SourceDatabase& database, DiagnosticList& diagnostics,
+                 const SourceOptions& options) {
+  database.files.push_back(file);
+  FileState state{database, diagnostics, options, false, false, {}};
   std::size_t start = 0;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+  if (ReportNotUtf8(file, order, text, start, diagnostics)) return false;
   int number = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -565,9 +699,10 @@ void ParseSource(const std::string& file, int order, const std::string& text,
     if (!line.empty() && line.back() == '\r') line.pop_back();
     ++number;
     SourcePlace place{file, order, number, 1};
-    ParseSourceLine(state, DecodeUtf8(line), place);
+    ParseSourceLine(state, ComposeLetters(DecodeUtf8(line)), place);
     start = end + 1;
   }
+  return true;
 }
 
 void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticList& diagnostics) {
@@ -630,19 +765,35 @@ void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticLi
     all[k].number = next_free;
   }
   if (all.empty()) {
-    ReportAt(diagnostics, SourcePlace{}, "no subsection in the sources");
+    SourcePlace place;
+    if (!database.files.empty()) place.file = database.files.front();
+    ReportAt(diagnostics, place,
+             (database.files.size() > 1 ? "no subsection in any of the " +
+                                              std::to_string(database.files.size()) + " sources"
+                                        : std::string("no subsection in the source")) +
+                 " (begin one with '@section main: TITLE')");
   } else if (owner[1] < 0 || !all[owner[1]].has_text) {
     ReportAt(diagnostics, owner[1] >= 0 ? all[owner[1]].place : all.front().place,
              "subsection 1, the main menu, has no text");
   }
   // References.
+  std::vector<std::string> names;
+  for (const auto& [name, k] : by_name)
+    names.push_back(name);
+  constexpr int kMaxNameHints = 64;
+  int unknown_names = 0;
   for (SourceSubsection& subsection : all) {
     for (SourceLine& line : subsection.lines) {
       for (SourceLink& link : line.links) {
         if (link.name.empty()) continue;
         auto it = by_name.find(link.name);
         if (it == by_name.end()) {
-          ReportAt(diagnostics, link.name_place, "reference to unknown name '" + link.name + "'");
+          // The search costs names times names; a source of only wrong names gets no hints.
+          std::string nearest =
+              ++unknown_names <= kMaxNameHints ? NearestWord(link.name, names) : "";
+          ReportAt(diagnostics, link.name_place,
+                   "reference to unknown name '" + link.name + "'" +
+                       (nearest.empty() ? "" : "; did you mean '" + nearest + "'?"));
         } else {
           link.number = all[it->second].number;
         }
@@ -685,7 +836,8 @@ void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticLi
 }
 
 bool CompileSourceFiles(const std::vector<std::string>& files, WriterDatabase& out,
-                        DiagnosticList& diagnostics, SourceDatabase* parsed) {
+                        DiagnosticList& diagnostics, SourceDatabase* parsed,
+                        const SourceOptions& options) {
   SourceDatabase database;
   bool all_read = true;
   for (std::size_t k = 0; k < files.size(); ++k) {
@@ -697,7 +849,8 @@ bool CompileSourceFiles(const std::vector<std::string>& files, WriterDatabase& o
       all_read = false;
       continue;
     }
-    ParseSource(files[k], static_cast<int>(k), text, database, diagnostics);
+    if (!ParseSource(files[k], static_cast<int>(k), text, database, diagnostics, options))
+      all_read = false;
   }
   if (all_read) CompileDatabase(database, out, diagnostics);
   SortByPlace(diagnostics);

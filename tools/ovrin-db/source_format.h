@@ -43,12 +43,22 @@ struct SourceDatabase {
   bool has_title = false;
   SourcePlace title_place;
   std::vector<SourceSubsection> subsections;  // in the order declared
+  std::vector<std::string> files;             // the files parsed, in order
+};
+
+// How the parser treats the source's text.
+struct SourceOptions {
+  // Characters that cannot be stored but have a usual replacement (ё → е, — → -, « » → ")
+  // are replaced, with a warning each, instead of being errors.
+  bool replace_unstorable = false;
 };
 
 // Parses one source file's text (UTF-8) and adds its subsections to database. Problems go to
-// diagnostics, with places in file.
-void ParseSource(const std::string& file, int order, const std::string& text,
-                 SourceDatabase& database, DiagnosticList& diagnostics);
+// diagnostics, with places in file. A text that is not UTF-8 is one error, and nothing of it is
+// parsed: then returns false.
+bool ParseSource(const std::string& file, int order, const std::string& text,
+                 SourceDatabase& database, DiagnosticList& diagnostics,
+                 const SourceOptions& options = {});
 
 // Numbers the subsections, resolves references and checks the limits of the format; fills out
 // (subsections in number order) when no error was found.
@@ -57,7 +67,8 @@ void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticLi
 // Reads, parses and compiles source files; unreadable files are reported too. Returns whether
 // out was filled (no errors). parsed, if given, receives the numbered subsections.
 bool CompileSourceFiles(const std::vector<std::string>& files, WriterDatabase& out,
-                        DiagnosticList& diagnostics, SourceDatabase* parsed = nullptr);
+                        DiagnosticList& diagnostics, SourceDatabase* parsed = nullptr,
+                        const SourceOptions& options = {});
 
 // Warnings for numbered sources: references to subsections without text or to numbers no
 // subsection has, and subsections unreachable from subsection 1.

@@ -1,5 +1,7 @@
 #include "ovrin-db/text_codes.h"
 
+#include <cstdio>
+
 #include "display/cp866.h"
 
 std::vector<DecodedCharacter> DecodeUtf8(const std::string& text) {
@@ -47,4 +49,148 @@ std::string Cp866ToSource(const std::string& bytes) {
   for (char c : bytes)
     out += Cp866ByteToSource(static_cast<unsigned char>(c));
   return out;
+}
+
+namespace {
+
+void AppendHexEscape(std::string& out, const char* format, unsigned value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  out += buffer;
+}
+
+// Characters that print nothing yet change what follows: they could hide or reorder the text
+// of a message.
+bool IsInvisibleFormat(char32_t c) {
+  return c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+}  // namespace
+
+std::string EscapeNonPrinting(const std::string& text) {
+  std::string out;
+  const Byte* bytes = reinterpret_cast<const Byte*>(text.data());
+  const int size = static_cast<int>(text.size());
+  for (int i = 0; i < size;) {
+    char32_t code = 0;
+    int length = DecodeUtf8(bytes + i, size - i, code);
+    if (code == 0) {
+      out += "\\0";
+    } else if (code == kNotUtf8 || code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+      AppendHexEscape(out, "\\x%02X", code == kNotUtf8 ? bytes[i] : static_cast<unsigned>(code));
+    } else if (IsInvisibleFormat(code)) {
+      AppendHexEscape(out, "\\u{%04X}", static_cast<unsigned>(code));
+    } else {
+      out.append(text, static_cast<std::size_t>(i), static_cast<std::size_t>(length));
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::vector<DecodedCharacter> ComposeLetters(const std::vector<DecodedCharacter>& chars) {
+  // Every character of code page 866 that has a canonical decomposition, as base and mark,
+  // and the singletons whose canonical form code page 866 holds: so this is what full
+  // composition (NFC) gives wherever its result can be stored at all.
+  struct Composition {
+    char32_t base;
+    char32_t mark;  // 0 for a singleton
+    char32_t composed;
+  };
+  static constexpr Composition kCompositions[] = {
+      {U'и', 0x306, U'й'}, {U'И', 0x306, U'Й'}, {U'у', 0x306, U'ў'}, {U'У', 0x306, U'Ў'},
+      {U'е', 0x308, U'ё'}, {U'Е', 0x308, U'Ё'}, {U'і', 0x308, U'ї'}, {U'І', 0x308, U'Ї'},
+      {0x37E, 0, U';'},    {0x387, 0, 0xB7},    {0x1FEF, 0, U'`'},   {0x212A, 0, U'K'},
+  };
+  std::vector<DecodedCharacter> out;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    DecodedCharacter c = chars[i];
+    for (const Composition& k : kCompositions) {
+      if (!c.valid || c.code != k.base) continue;
+      if (k.mark == 0) {
+        c.code = k.composed;
+        break;
+      }
+      if (i + 1 < chars.size() && chars[i + 1].valid && chars[i + 1].code == k.mark) {
+        c.code = k.composed;
+        ++i;
+        break;
+      }
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+Utf8Survey SurveyUtf8(const std::string& text) {
+  Utf8Survey survey;
+  survey.first_bad = text.size();
+  const Byte* bytes = reinterpret_cast<const Byte*>(text.data());
+  const int size = static_cast<int>(text.size());
+  for (int i = 0; i < size;) {
+    char32_t code = 0;
+    int length = DecodeUtf8(bytes + i, size - i, code);
+    if (code == kNotUtf8) {
+      if (survey.bad_bytes++ == 0) survey.first_bad = static_cast<std::size_t>(i);
+    } else if (length > 1) {
+      ++survey.multibyte;
+    }
+    i += length;
+  }
+  return survey;
+}
+
+std::string GuessEncoding(const std::string& bytes) {
+  if (bytes.size() >= 2 &&
+      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+    return "UTF-16";
+  }
+  // How often each small letter а..я occurs in Russian text, per thousand letters.
+  static constexpr int kFrequency[32] = {80, 16, 45, 17,  30, 85, 9,  16, 74, 12, 35,
+                                         44, 32, 67, 110, 28, 47, 55, 63, 26, 3,  10,
+                                         5,  14, 7,  4,   1,  19, 17, 3,  6,  20};
+  // KOI8-R orders its letters by the Latin ones they sound like: юабцдефгхийклмнопярстужвьызшэщчъ.
+  static constexpr int kKoi8Order[32] = {30, 0,  1,  22, 4,  5,  20, 3,  21, 8,  9,
+                                         10, 11, 12, 13, 14, 15, 31, 16, 17, 18, 19,
+                                         6,  2,  28, 27, 7,  24, 29, 25, 23, 26};
+  enum { kCp1251, kCp866, kKoi8, kCandidates };
+  static constexpr const char* kNames[kCandidates] = {"CP1251", "CP866", "KOI8-R"};
+  // Scores a byte read as a letter: small letters by their frequency, capitals a little.
+  auto score = [](int candidate, int byte) {
+    int small = -1;
+    bool capital = false;
+    switch (candidate) {
+      case kCp1251:
+        if (byte >= 0xE0) small = byte - 0xE0;
+        capital = byte >= 0xC0 && byte < 0xE0;
+        break;
+      case kCp866:
+        if (byte >= 0xA0 && byte <= 0xAF) small = byte - 0xA0;
+        if (byte >= 0xE0 && byte <= 0xEF) small = byte - 0xE0 + 16;
+        capital = byte >= 0x80 && byte <= 0x9F;
+        break;
+      default:
+        if (byte >= 0xC0 && byte < 0xE0) small = kKoi8Order[byte - 0xC0];
+        capital = byte >= 0xE0;
+        break;
+    }
+    return small >= 0 ? kFrequency[small] : capital ? 5 : 0;
+  };
+  long totals[kCandidates] = {};
+  long high = 0;
+  for (char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) continue;
+    ++high;
+    for (int k = 0; k < kCandidates; ++k)
+      totals[k] += score(k, byte);
+  }
+  int best = 0;
+  for (int k = 1; k < kCandidates; ++k) {
+    if (totals[k] > totals[best]) best = k;
+  }
+  // Russian text averages some 50 per letter; far less is no Cyrillic code page of these.
+  if (high == 0 || totals[best] < high * 15) return "";
+  return kNames[best];
 }

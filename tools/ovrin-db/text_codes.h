@@ -30,3 +30,25 @@ inline constexpr char32_t kSourceNul = U'\u2400';
 // The source text for code page 866 bytes: as Cp866ToUtf8, with 00h as kSourceNul.
 std::string Cp866ToSource(const std::string& bytes);
 std::string Cp866ByteToSource(unsigned char byte);
+
+// The text with every character that would not print as itself on a terminal written as an
+// escape: \0 for NUL, \xNN for other control bytes, DEL, C1 controls and malformed bytes,
+// \u{NNNN} for invisible format characters (bidirectional overrides, zero widths). Printable
+// UTF-8, Cyrillic included, stays as it is.
+std::string EscapeNonPrinting(const std::string& text);
+
+// Joins a letter and a following combining mark into the one precomposed character code page
+// 866 has for them (и + U+0306 is й, е + U+0308 is ё, and so on); other characters stay.
+std::vector<DecodedCharacter> ComposeLetters(const std::vector<DecodedCharacter>& chars);
+
+// The 8-bit Cyrillic code page a text not in UTF-8 most likely is in: "CP1251", "CP866" or
+// "KOI8-R"; "UTF-16" for a text with its byte order mark; empty when none fits.
+std::string GuessEncoding(const std::string& bytes);
+
+// How much of a text is well-formed UTF-8.
+struct Utf8Survey {
+  std::size_t first_bad = 0;  // the index of the first byte that starts no sequence
+  long bad_bytes = 0;         // bytes that start no sequence
+  long multibyte = 0;         // well-formed sequences of more than one byte
+};
+Utf8Survey SurveyUtf8(const std::string& text);
