@@ -269,6 +269,26 @@ INSTANTIATE_TEST_SUITE_P(
         TypographyCase{"square root has no replacement", "√2\n", ":2:1: ", "", ""}),
     CaseName<TypographyCase>);
 
+// What build and check call: the option reaches every file, and the database is written.
+TEST(Unstorable, OptionThroughCompileSourceFiles) {
+  ScratchDirectory dir;
+  std::vector<std::string> files = {dir.Write("a.ovh", "@section main\nёж [и ёлка](b)\n"),
+                                    dir.Write("b.ovh", "@section b: «Б»\nвсё\n")};
+  SourceOptions options;
+  options.replace_unstorable = true;
+  WriterDatabase out;
+  DiagnosticList diagnostics;
+  ASSERT_TRUE(CompileSourceFiles(files, out, diagnostics, nullptr, options)) << Report(diagnostics);
+  EXPECT_EQ(Count(diagnostics, Severity::kWarning), 5) << Report(diagnostics);
+  ASSERT_EQ(out.subsections.size(), 2u);
+  EXPECT_EQ(out.subsections[0].lines.at(0).text, ToCp866("еж и елка"));
+  EXPECT_EQ(out.subsections[0].lines.at(0).links.at(0).length, 6);
+  EXPECT_EQ(out.subsections[1].title, ToCp866("\"Б\""));
+  EXPECT_EQ(out.subsections[1].lines.at(0).text, ToCp866("все"));
+  DiagnosticList without;
+  EXPECT_FALSE(CompileSourceFiles(files, out, without)) << "an error without the option";
+}
+
 TEST(Unstorable, StorableInATitleIsLeftAlone) {
   SourceOptions options;
   options.replace_unstorable = true;
