@@ -103,7 +103,8 @@ void OpenDatabaseFile(const char* name, std::int16_t& status) {
 }
 
 const char* CheckDatabaseStart() {
-  static constexpr char kNotADatabase[] = "not a help database";
+  static constexpr char kNotADatabase[] =
+      "not a help database (is it a source? build it with ovrin-db build)";
   struct stat file {};
   if (fstat(database, &file) != 0) return std::strerror(errno);
   // What the start reads whole: record 1, the directory's records, the record the stream of

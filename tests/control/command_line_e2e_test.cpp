@@ -198,7 +198,7 @@ TEST_F(CommandLineTest, OpenErrorsComeBeforeTheTerminal) {
       {"folder", "Is a directory"},
       {"fifo", "not a regular file"},
       {"/dev/null", "not a regular file"},
-      {"notes.txt", "not a help database"},
+      {"notes.txt", "not a help database (is it a source? build it with ovrin-db build)"},
       {long_name, "File name too long"},
   };
   for (const OpenCase& c : cases) {

@@ -164,7 +164,9 @@ TEST_F(NamedDatabaseTest, RefusesExactlyTheFilesTheStartCannotShow) {
     const int status = StartOn(*state, name);
     if (c.refused) {
       EXPECT_EQ(status, 1);
-      EXPECT_EQ(memory.error_output, "ovrin: open " + name + ": not a help database");
+      EXPECT_EQ(memory.error_output,
+                "ovrin: open " + name +
+                    ": not a help database (is it a source? build it with ovrin-db build)");
       EXPECT_TRUE(NothingShown());
     } else {
       EXPECT_EQ(status, -1) << memory.error_output;

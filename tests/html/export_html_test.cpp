@@ -69,15 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CommandCase{"nothing", {}, 2, "no database file"},
         CommandCase{"no_directory", {"DB"}, 2, "no -o DIR"},
-        CommandCase{"o_without_directory", {"DB", "-o"}, 2, "-o needs a directory"},
+        CommandCase{"o_without_directory", {"DB", "-o"}, 2, "option '-o' needs an argument"},
         CommandCase{"unknown_option", {"DB", "-x", "-o", "DIR/out"}, 2, "unknown option '-x'"},
         CommandCase{"two_databases", {"DB", "DB", "-o", "DIR/out"}, 2, "one too many"},
-        CommandCase{"missing_file", {"DIR/none.db", "-o", "DIR/out"}, 1, "cannot read"},
+        CommandCase{"missing_file", {"DIR/none.db", "-o", "DIR/out"}, 2, "cannot read"},
         CommandCase{"not_a_database", {"SHORT", "-o", "DIR/out"}, 1, "not a help database"},
         CommandCase{
-            "directory_under_a_file", {"DB", "-o", "DIR/file/out"}, 1, "cannot make the directory"},
+            "directory_under_a_file", {"DB", "-o", "DIR/file/out"}, 2, "cannot make the directory"},
         CommandCase{
-            "directory_is_a_file", {"DB", "-o", "DIR/file"}, 1, "cannot make the directory"}),
+            "directory_is_a_file", {"DB", "-o", "DIR/file"}, 2, "cannot make the directory"}),
     [](const testing::TestParamInfo<CommandCase>& info) { return info.param.what; });
 
 TEST(ExportHtml, WritesAPagePerSubsectionWithTextAndTheIndex) {

@@ -87,28 +87,28 @@ std::vector<CheckCase> CheckCases() {
         "no end";
     db.subsections[1].start = 2048 - 9;
     cases.push_back(
-        Case("stream past the file", db, 2, 2, "subsection 2: error: stream runs past the end"));
+        Case("stream past the file", db, 1, 1, "subsection 2: error: stream runs past the end"));
   }
   {
     WriterDatabase db = TwoSubsections();
     db.subsections[0].raw =
         "T1\xFC"
         "go\xFB\x02";
-    cases.push_back(Case("stream past its end", db, 2, 2,
+    cases.push_back(Case("stream past its end", db, 1, 1,
                          "subsection 1: error: stream runs past its end into the stream of "
                          "subsection 2"));
   }
   {
     WriterDatabase db = TwoSubsections();
     db.entries.push_back({2, 7, 0});
-    cases.push_back(Case("entry outside the file", db, 2, 2,
+    cases.push_back(Case("entry outside the file", db, 1, 1,
                          "subsection 2: error: directory entry (record 7, position 0) lies "
                          "outside the file"));
   }
   {
     WriterDatabase db = TwoSubsections();
     db.entries.push_back({2, 1, 3000});
-    cases.push_back(Case("position beyond a record", db, 2, 2,
+    cases.push_back(Case("position beyond a record", db, 1, 1,
                          "subsection 2: error: directory entry (record 1, position 3000) is not "
                          "a place in a file"));
   }
@@ -119,7 +119,7 @@ std::vector<CheckCase> CheckCases() {
       lines.push_back(Line("b", {}, true));
     db.subsections[1].lines = lines;
     db.subsections[1].lines.push_back(Line("back", {{1, 4, 1}}));
-    cases.push_back(Case("too many additional lines", db, 2, 2,
+    cases.push_back(Case("too many additional lines", db, 1, 1,
                          "subsection 2: error: subsection has 17 additional lines"));
   }
   {
@@ -130,9 +130,9 @@ std::vector<CheckCase> CheckCases() {
   {
     WriterDatabase db = TwoSubsections();
     db.count = 0;
-    cases.push_back(Case("no subsections", db, 2, 2, "error: not a help database"));
+    cases.push_back(Case("no subsections", db, 1, 1, "error: not a help database"));
   }
-  cases.push_back({"short file", std::string(100, 'x'), 2, 2, "error: not a help database"});
+  cases.push_back({"short file", std::string(100, 'x'), 1, 1, "error: not a help database"});
   return cases;
 }
 
@@ -162,7 +162,7 @@ TEST(Check, SourcesWarnWithTheirPlaces) {
             std::string::npos);
   EXPECT_EQ(RunOvrinDb({"check", "-Werror", file}).status, 1);
   std::string bad = dir.Write("bad.ovh", "@section main\n[a](none)\n");
-  EXPECT_EQ(RunOvrinDb({"check", bad}).status, 2);
+  EXPECT_EQ(RunOvrinDb({"check", bad}).status, 1);
 }
 
 TEST(Dump, ShowsHeaderDirectoryLinesAndReferences) {
@@ -181,10 +181,10 @@ TEST(Dump, ShowsHeaderDirectoryLinesAndReferences) {
   ToolRun one = RunOvrinDb({"dump", file, "2"});
   EXPECT_EQ(one.out.find("subsection 1\n"), std::string::npos);
   EXPECT_NE(one.out.find("subsection 2\n"), std::string::npos);
-  EXPECT_EQ(RunOvrinDb({"dump", file, "4"}).status, 1);
+  EXPECT_EQ(RunOvrinDb({"dump", file, "4"}).status, 2);
   EXPECT_EQ(RunOvrinDb({"dump", file, "x"}).status, 2);
   ToolRun missing = RunOvrinDb({"dump", dir.path + "none.db"});
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
   EXPECT_EQ(RunOvrinDb({"dump", dir.Write("short.db", "abc")}).status, 1);
 }

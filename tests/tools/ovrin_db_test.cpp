@@ -124,7 +124,7 @@ TEST(Build, CommandLineProblems) {
   EXPECT_EQ(RunOvrinDb({"build", "-o", dir.path + "x.db"}).status, 2);
   EXPECT_EQ(RunOvrinDb({"build", "--frobnicate"}).status, 2);
   ToolRun missing = RunOvrinDb({"build", dir.path + "none.ovh", "-o", dir.path + "x.db"});
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("none.ovh: error: cannot read the source file"), std::string::npos)
       << missing.err;
   ToolRun help = RunOvrinDb({"build", "--help"});

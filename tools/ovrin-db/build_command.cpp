@@ -1,6 +1,7 @@
 #include <string>
 
 #include "database/database_writer.h"
+#include "ovrin-db/command_options.h"
 #include "ovrin-db/commands.h"
 #include "ovrin-db/source_format.h"
 #include "ovrin-db/tool_files.h"
@@ -8,62 +9,80 @@
 namespace {
 
 constexpr const char* kBuildHelp =
-    "usage: ovrin-db build SOURCE... -o FILE\n"
+    "usage: ovrin-db build -o FILE SOURCE...\n"
     "\n"
     "Compiles help sources (.ovh, UTF-8) into a help database for the reader.\n"
     "Every problem is reported as FILE:LINE:COLUMN: error: MESSAGE; nothing is\n"
-    "written unless all sources are free of errors.\n"
+    "written unless all sources are free of errors. The database is written\n"
+    "beside FILE and renamed over it when complete, so a reader that has FILE\n"
+    "open keeps reading the old one. A SOURCE of - is standard input.\n"
     "\n"
-    "  -o FILE    the database to write (e.g. zor.#h#)\n"
-    "  -h, --help this text\n"
+    "  -o, --output=FILE  the database to write (e.g. zor.#h#); - for standard output\n"
+    "  -h, --help         this text\n"
+    "\n"
+    "Exit status: 0 built; 1 the sources have errors; 2 a wrong command line, or a\n"
+    "file that could not be read or written.\n"
     "\n"
     "The source format is described in docs/source-format.md.\n";
 
+const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
+                               {"help", no_argument, nullptr, 'h'},
+                               {nullptr, 0, nullptr, 0}};
+
 }  // namespace
 
-int RunBuild(const Arguments& args, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> sources;
-  std::string output;
-  for (std::size_t k = 0; k < args.size(); ++k) {
-    const std::string& arg = args[k];
-    if (arg == "-h" || arg == "--help") {
-      out << kBuildHelp;
-      return kExitOk;
-    }
-    if (arg == "-o") {
-      if (k + 1 >= args.size()) {
-        err << "ovrin-db build: -o needs a file name\n";
-        return kExitUsage;
-      }
-      output = args[++k];
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      err << "ovrin-db build: unknown option '" << arg << "' (see ovrin-db build --help)\n";
-      return kExitUsage;
-    } else {
-      sources.push_back(arg);
-    }
-  }
-  if (sources.empty() || output.empty()) {
-    err << "ovrin-db build: " << (sources.empty() ? "no source files" : "no output file (-o)")
-        << " (see ovrin-db build --help)\n";
-    return kExitUsage;
-  }
+int CompileDatabaseBytes(const char* command, const std::vector<std::string>& sources,
+                         std::string& bytes, std::ostream& err) {
   WriterDatabase database;
   DiagnosticList diagnostics;
   bool compiled = CompileSourceFiles(sources, database, diagnostics);
   PrintDiagnostics(diagnostics, err);
-  if (!compiled) return kExitFailed;
-  std::string bytes;
+  if (!compiled) {
+    // A source that could not be read is the system's failure, not the source's.
+    for (const Diagnostic& d : diagnostics) {
+      if (d.message.rfind("cannot read", 0) == 0) return kExitUsage;
+    }
+    return kExitFailed;
+  }
   try {
     bytes = BuildDatabase(database);
   } catch (const WriterError& error) {
-    err << "ovrin-db build: " << error.what() << '\n';
+    err << "ovrin-db " << command << ": " << error.what() << '\n';
     return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int RunBuild(const Arguments& args, std::ostream& out, std::ostream& err) {
+  ParsedOptions parsed;
+  if (!ParseOptions("build", args, "o:h", kLongOptions, parsed, err)) return kExitUsage;
+  std::string output;
+  for (const auto& [code, value] : parsed.options) {
+    if (code == 'h') {
+      out << kBuildHelp;
+      return kExitOk;
+    }
+    output = value;
+  }
+  const std::vector<std::string>& sources = parsed.operands;
+  if (sources.empty() || output.empty()) {
+    err << "ovrin-db build: " << (sources.empty() ? "no source files" : "no output file (-o)")
+        << ' ' << SeeHelp("build") << '\n';
+    return kExitUsage;
+  }
+  if (OutputIsAnInput("build", output, sources, err)) return kExitUsage;
+  std::string bytes;
+  if (int status = CompileDatabaseBytes("build", sources, bytes, err); status != kExitOk) {
+    return status;
+  }
+  if (output == "-") {
+    out << bytes;
+    return kExitOk;
   }
   std::string reason;
   if (!WriteWholeFile(output, bytes, reason)) {
-    err << "ovrin-db build: cannot write " << output << ": " << reason << '\n';
-    return kExitFailed;
+    ReportWriteFailure(output, reason, err);
+    return kExitUsage;
   }
   return kExitOk;
 }

@@ -1,6 +1,9 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 
+#include "ovrin-db/command_options.h"
 #include "ovrin-db/commands.h"
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/source_format.h"
@@ -12,76 +15,87 @@ constexpr const char* kCheckHelp =
     "usage: ovrin-db check [-Werror] FILE|SOURCE...\n"
     "\n"
     "Reports the problems of a help database, or of help sources (files ending\n"
-    "in .ovh, checked together as one database): references to subsections that\n"
-    "do not exist or have no text, subsections unreachable from subsection 1,\n"
-    "limits of the format, streams that run past their end or past the file,\n"
-    "directory entries outside the file.\n"
+    "in .ovh, checked together as one database; - is a source on standard input):\n"
+    "references to subsections that do not exist or have no text, subsections\n"
+    "unreachable from subsection 1, limits of the format, streams that run past\n"
+    "their end or past the file, directory entries outside the file.\n"
     "Sources are reported as FILE:LINE:COLUMN:, databases as FILE: subsection N:.\n"
     "\n"
-    "  -Werror    treat warnings as errors\n"
-    "  -h, --help this text\n"
+    "  -Werror, --Werror  treat warnings as errors\n"
+    "  -h, --help         this text\n"
     "\n"
-    "Exit status: 0 clean (or warnings only), 1 warnings with -Werror, 2 errors.\n";
+    "Exit status: 0 clean (or warnings only); 1 errors, or warnings with -Werror;\n"
+    "2 a wrong command line, or a file that could not be read.\n";
+
+const option kLongOptions[] = {{"Werror", no_argument, nullptr, 'E'},
+                               {"help", no_argument, nullptr, 'h'},
+                               {nullptr, 0, nullptr, 0}};
 
 bool IsSource(const std::string& file) {
-  return file.size() >= 4 && file.compare(file.size() - 4, 4, ".ovh") == 0;
+  return file == "-" || (file.size() >= 4 && file.compare(file.size() - 4, 4, ".ovh") == 0);
 }
 
 }  // namespace
 
 int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err) {
+  ParsedOptions parsed;
+  if (!ParseOptions("check", args, "W:h", kLongOptions, parsed, err)) return kExitUsage;
   bool warnings_are_errors = false;
-  std::vector<std::string> sources;
-  std::vector<std::string> databases;
-  for (const std::string& arg : args) {
-    if (arg == "-h" || arg == "--help") {
+  for (const auto& [code, value] : parsed.options) {
+    if (code == 'h') {
       out << kCheckHelp;
       return kExitOk;
     }
-    if (arg == "-Werror") {
-      warnings_are_errors = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      err << "ovrin-db check: unknown option '" << arg << "' (see ovrin-db check --help)\n";
+    if (code == 'W' && value != "error") {
+      err << "ovrin-db check: unknown option '-W" << value << "' " << SeeHelp("check") << '\n';
       return kExitUsage;
-    } else {
-      (IsSource(arg) ? sources : databases).push_back(arg);
     }
+    warnings_are_errors = true;
   }
+  std::vector<std::string> sources;
+  std::vector<std::string> databases;
+  for (const std::string& arg : parsed.operands)
+    (IsSource(arg) ? sources : databases).push_back(arg);
   if (sources.empty() && databases.empty()) {
-    err << "ovrin-db check: nothing to check (see ovrin-db check --help)\n";
+    err << "ovrin-db check: nothing to check " << SeeHelp("check") << '\n';
     return kExitUsage;
   }
   DiagnosticList all;
+  bool unreadable = false;
   if (!sources.empty()) {
     WriterDatabase compiled;
-    SourceDatabase parsed;
+    SourceDatabase parsed_sources;
     DiagnosticList diagnostics;
-    if (CompileSourceFiles(sources, compiled, diagnostics, &parsed)) {
-      WarnAboutSources(parsed, diagnostics);
+    if (CompileSourceFiles(sources, compiled, diagnostics, &parsed_sources)) {
+      WarnAboutSources(parsed_sources, diagnostics);
       SortByPlace(diagnostics);
     }
-    all.insert(all.end(), diagnostics.begin(), diagnostics.end());
-  }
-  for (const std::string& file : databases) {
-    std::string bytes;
-    std::string reason;
-    DiagnosticList diagnostics;
-    if (!ReadWholeFile(file, bytes, reason)) {
-      Diagnostic d;
-      d.place.file = file;
-      d.message = "cannot read the database: " + reason;
-      diagnostics.push_back(d);
-    } else {
-      ScannedDatabase database;
-      ScanDatabase(file, bytes, database, diagnostics);
-      std::stable_sort(
-          diagnostics.begin(), diagnostics.end(),
-          [](const Diagnostic& a, const Diagnostic& b) { return a.subsection < b.subsection; });
-    }
+    for (const Diagnostic& d : diagnostics)
+      unreadable = unreadable || d.message.rfind("cannot read", 0) == 0;
     all.insert(all.end(), diagnostics.begin(), diagnostics.end());
   }
   PrintDiagnostics(all, err);
-  if (HasErrors(all)) return 2;
-  if (HasWarnings(all) && warnings_are_errors) return 1;
+  for (const std::string& file : databases) {
+    ScannedDatabase database;
+    DiagnosticList diagnostics;
+    std::string reason;
+    DatabaseBytes in;
+    in.fd = OpenDatabaseInput(file, in.size, reason);
+    if (in.fd < 0) {
+      err << "ovrin-db check: cannot read " << file << ": " << reason << '\n';
+      unreadable = true;
+      continue;
+    }
+    ScanDatabase(file, in, database, diagnostics);
+    close(in.fd);
+    std::stable_sort(
+        diagnostics.begin(), diagnostics.end(),
+        [](const Diagnostic& a, const Diagnostic& b) { return a.subsection < b.subsection; });
+    PrintDiagnostics(diagnostics, err);
+    all.insert(all.end(), diagnostics.begin(), diagnostics.end());
+  }
+  if (unreadable) return kExitUsage;
+  if (HasErrors(all)) return kExitFailed;
+  if (HasWarnings(all) && warnings_are_errors) return kExitFailed;
   return kExitOk;
 }

@@ -8,10 +8,15 @@
 
 using Arguments = std::vector<std::string>;
 
-// build SOURCE... -o FILE: compiles help sources into a database.
+// build -o FILE SOURCE...: compiles help sources into a database.
 int RunBuild(const Arguments& args, std::ostream& out, std::ostream& err);
 
-// dump FILE [N...]: the header, the directory and the decoded subsections, as text.
+// Compiles sources into a database's bytes, reporting problems on err as build does; returns 0
+// or the exit status.
+int CompileDatabaseBytes(const char* command, const std::vector<std::string>& sources,
+                         std::string& bytes, std::ostream& err);
+
+// dump [-o FILE] FILE [N...]: the header, the directory and the decoded subsections, as text.
 int RunDump(const Arguments& args, std::ostream& out, std::ostream& err);
 
 // check [-Werror] FILE|SOURCE...: warnings and errors for a database or for sources.
@@ -29,10 +34,21 @@ int RunSearch(const Arguments& args, std::ostream& out, std::ostream& err);
 // refs FILE TARGET: every reference to subsection TARGET.
 int RunRefs(const Arguments& args, std::ostream& out, std::ostream& err);
 
+// view SOURCE...: builds the sources into a temporary database and runs the reader on it.
+int RunView(const Arguments& args, std::ostream& out, std::ostream& err);
+
 // The whole tool: args[0] is the subcommand.
 int RunTool(const Arguments& args, std::ostream& out, std::ostream& err);
 
 // Exit statuses shared by the subcommands.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // the input had errors, or the output could not be made
-inline constexpr int kExitUsage = 2;   // the command line was wrong
+inline constexpr int kExitFailed = 1;  // the input has errors (or warnings, with -Werror)
+inline constexpr int kExitUsage = 2;   // the command line was wrong, or a file could not be
+                                       // read or written
+
+// The report of an output that could not be written: "ovrin-db: write FILE: REASON".
+void ReportWriteFailure(const std::string& file, const std::string& reason, std::ostream& err);
+
+// Refuses (on err, returning true) an output that is one of the inputs.
+bool OutputIsAnInput(const char* command, const std::string& output,
+                     const std::vector<std::string>& inputs, std::ostream& err);

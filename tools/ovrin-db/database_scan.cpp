@@ -1,7 +1,10 @@
 #include "ovrin-db/database_scan.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <set>
@@ -9,9 +12,33 @@
 #include "database/database_file.h"
 #include "database/database_format.h"
 #include "database/subsection_decoder.h"
+#include "ovrin-db/commands.h"
 #include "ovrin-db/tool_files.h"
 
 namespace {
+
+// A directory entry names records 1 to 32767; nothing after them is ever read.
+constexpr long kAddressableBytes = static_cast<long>(INT16_MAX) * kRecordSize;
+
+// Fills into with count bytes from offset (all inside the scanned size); false on a read error.
+bool ReadAt(const DatabaseBytes& in, long offset, long count, Byte* into) {
+  if (in.fd < 0) {
+    std::memcpy(into, in.bytes.data() + offset, static_cast<std::size_t>(count));
+    return true;
+  }
+  while (count > 0) {
+    ssize_t got = pread(in.fd, into, static_cast<std::size_t>(count), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;  // cut short since its size was taken
+      return false;
+    }
+    into += got;
+    offset += got;
+    count -= got;
+  }
+  return true;
+}
 
 int Word(const std::string& bytes, long offset) {
   return FileWord(static_cast<Byte>(bytes[offset]), static_cast<Byte>(bytes[offset + 1]));
@@ -28,12 +55,18 @@ void Report(DiagnosticList& list, const std::string& file, int subsection, Sever
 }
 
 // Follows one stream as the decoder reads it, recording its lines as stored.
-void ScanStream(const std::string& file, const std::string& bytes, long readable,
+void ScanStream(const std::string& file, const DatabaseBytes& bytes, long readable,
                 ScannedSubsection& s, DiagnosticList& diagnostics) {
-  const auto* data = reinterpret_cast<const Byte*>(bytes.data());
+  Byte record[kRecordSize];
   long record_start = StreamOffset(s.record, 0);
+  auto read_failed = [&] {
+    Report(diagnostics, file, s.number, Severity::kError,
+           std::string("cannot read the stream: ") + std::strerror(errno));
+    s.end = record_start;
+  };
+  if (!ReadAt(bytes, record_start, kRecordSize, record)) return read_failed();
   StreamReader reader;
-  StartStream(reader, data + record_start, s.position);
+  StartStream(reader, record, s.position);
   ScannedLine line;
   for (;;) {
     switch (ReadStream(reader)) {
@@ -47,7 +80,8 @@ void ScanStream(const std::string& file, const std::string& bytes, long readable
           s.end = readable;
           return;
         }
-        reader.bytes = data + record_start;
+        if (!ReadAt(bytes, record_start, kRecordSize, record)) return read_failed();
+        reader.bytes = record;
         reader.position = 0;
         break;
       case StreamEvent::kTitleEnd:
@@ -127,17 +161,39 @@ void CheckStream(const std::string& file, const ScannedSubsection& s, Diagnostic
 
 }  // namespace
 
-bool ScanDatabase(const std::string& file, const std::string& bytes, ScannedDatabase& database,
+bool ScanDatabase(const std::string& file, std::string_view bytes, ScannedDatabase& database,
+                  DiagnosticList& diagnostics) {
+  DatabaseBytes in;
+  in.bytes = bytes;
+  in.size = static_cast<long>(bytes.size());
+  return ScanDatabase(file, in, database, diagnostics);
+}
+
+bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatabase& database,
                   DiagnosticList& diagnostics) {
   database = ScannedDatabase{};
-  database.size = static_cast<long>(bytes.size());
-  database.readable = database.size / kRecordSize * kRecordSize;
+  database.size = in.size;
+  database.readable = std::min(database.size / kRecordSize * kRecordSize, kAddressableBytes);
   if (database.readable < kRecordSize) {
-    Report(diagnostics, file, 0, Severity::kError,
-           "not a help database: shorter than one record of 2048 bytes");
+    Report(diagnostics, file, 0, Severity::kError, kNotADatabase);
     return false;
   }
-  if (database.readable != database.size) {
+  // The header and the directory: at most 4096 entries, in the first records.
+  std::string bytes(
+      static_cast<std::size_t>(
+          std::min(database.readable,
+                   EntryOffset(kMaxSubsections + 1) / kRecordSize * kRecordSize + kRecordSize)),
+      '\0');
+  if (!ReadAt(in, 0, static_cast<long>(bytes.size()), reinterpret_cast<Byte*>(bytes.data()))) {
+    Report(diagnostics, file, 0, Severity::kError,
+           std::string("cannot read the header: ") + std::strerror(errno));
+    return false;
+  }
+  if (database.size > kAddressableBytes) {
+    Report(diagnostics, file, 0, Severity::kWarning,
+           "the bytes after record 32767 (" + std::to_string(database.size - kAddressableBytes) +
+               ") cannot be named by the directory and are not read");
+  } else if (database.readable != database.size) {
     Report(diagnostics, file, 0, Severity::kWarning,
            "the last " + std::to_string(database.size - database.readable) +
                " bytes do not fill a record and cannot be read");
@@ -145,8 +201,7 @@ bool ScanDatabase(const std::string& file, const std::string& bytes, ScannedData
   database.title = bytes.substr(kTitleOffset, kTitleWidth);
   database.count = Word(bytes, kCountOffset);
   if (database.count < 1) {
-    Report(diagnostics, file, 0, Severity::kError,
-           "not a help database: subsection count " + std::to_string(database.count));
+    Report(diagnostics, file, 0, Severity::kError, kNotADatabase);
     return false;
   }
   if (database.count > kMaxSubsections) {
@@ -157,7 +212,7 @@ bool ScanDatabase(const std::string& file, const std::string& bytes, ScannedData
   const long directory_end = EntryOffset(database.entries + 1);
   if (directory_end > database.readable) {
     Report(diagnostics, file, 0, Severity::kError,
-           "not a help database: its directory of " + std::to_string(database.entries) +
+           std::string(kNotADatabase) + ": its directory of " + std::to_string(database.entries) +
                " entries runs past the end of the file");
     return false;
   }
@@ -188,7 +243,7 @@ bool ScanDatabase(const std::string& file, const std::string& bytes, ScannedData
              "stream begins inside the header or the directory");
     }
     std::size_t errors = diagnostics.size();
-    ScanStream(file, bytes, database.readable, s, diagnostics);
+    ScanStream(file, in, database.readable, s, diagnostics);
     s.readable = diagnostics.size() == errors;
     if (s.readable) CheckStream(file, s, diagnostics);
     starts.emplace(s.offset, k);
@@ -253,24 +308,26 @@ bool ScanDatabase(const std::string& file, const std::string& bytes, ScannedData
   return true;
 }
 
-bool ReadAndScanDatabase(const std::string& command, const std::string& file, bool with_warnings,
-                         std::string& bytes, ScannedDatabase& database, int& errors,
-                         std::ostream& err) {
+int ReadAndScanDatabase(const std::string& command, const std::string& file, bool with_warnings,
+                        ScannedDatabase& database, int& errors, std::ostream& err) {
   errors = 0;
   std::string reason;
-  if (!ReadWholeFile(file, bytes, reason)) {
+  DatabaseBytes in;
+  in.fd = OpenDatabaseInput(file, in.size, reason);
+  if (in.fd < 0) {
     err << "ovrin-db " << command << ": cannot read " << file << ": " << reason << '\n';
-    return false;
+    return kExitUsage;
   }
   DiagnosticList diagnostics;
-  bool readable = ScanDatabase(file, bytes, database, diagnostics);
+  bool readable = ScanDatabase(file, in, database, diagnostics);
+  close(in.fd);
   DiagnosticList shown;
   for (const Diagnostic& d : diagnostics) {
     if (d.severity == Severity::kError) ++errors;
     if (with_warnings || d.severity == Severity::kError) shown.push_back(d);
   }
   PrintDiagnostics(shown, err);
-  return readable;
+  return readable ? kExitOk : kExitFailed;
 }
 
 bool OpenScannedDatabase(const std::string& file, std::string& reason) {

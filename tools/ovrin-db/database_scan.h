@@ -1,11 +1,14 @@
 // Reading a database file's bytes without the reader's I/O: the header, the directory and each
 // subsection's stream line by line as stored (before centring and block layout), read with the
-// decoder's own ReadStream, with every problem of the format found on the way. The scan never
-// ends the process; decoding a subsection it found readable goes through the reader's I/O.
+// decoder's own ReadStream, with every problem of the format found on the way. The scan reads
+// the file in place, record by record, and never past the last record a directory entry can
+// name, so a huge file costs no more than a small one. It never ends the process; decoding a
+// subsection it found readable goes through the reader's I/O.
 #pragma once
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/help_types.h"
@@ -42,26 +45,39 @@ struct ScannedSubsection {
 
 struct ScannedDatabase {
   long size = 0;                               // bytes in the file
-  long readable = 0;                           // bytes in whole records
+  long readable = 0;                           // bytes in whole records, up to record 32767
   std::string title;                           // the 32 header bytes
   int count = 0;                               // N as stored (16-bit signed)
   int entries = 0;                             // directory entries read: N within 0 to 4096
   std::vector<ScannedSubsection> subsections;  // [k] for subsection k; [0] unused
 };
 
+// What the scan reads: bytes in memory, or an open file (fd 0 or more) of size bytes.
+struct DatabaseBytes {
+  std::string_view bytes;
+  int fd = -1;
+  long size = 0;
+};
+
+// The message for a file that cannot be a database.
+inline constexpr char kNotADatabase[] =
+    "not a help database (is it a source? build it with ovrin-db build)";
+
 // Scans bytes as a database; problems go to diagnostics with file as their place and the
 // subsection concerned. Returns false if the header or directory cannot be read at all (then
 // no subsection is scanned).
-bool ScanDatabase(const std::string& file, const std::string& bytes, ScannedDatabase& database,
+bool ScanDatabase(const std::string& file, const DatabaseBytes& bytes, ScannedDatabase& database,
+                  DiagnosticList& diagnostics);
+bool ScanDatabase(const std::string& file, std::string_view bytes, ScannedDatabase& database,
                   DiagnosticList& diagnostics);
 
-// Reads file and scans it for the subcommand command, printing the scan's errors on err (and
-// its warnings when with_warnings); a file that cannot be read is reported there as well.
-// Returns whether the file was read and its header and directory could be scanned; errors
-// receives the number of errors found.
-bool ReadAndScanDatabase(const std::string& command, const std::string& file, bool with_warnings,
-                         std::string& bytes, ScannedDatabase& database, int& errors,
-                         std::ostream& err);
+// Opens file (a regular file only) and scans it for the subcommand command, printing the
+// scan's errors on err (and its warnings when with_warnings); a file that cannot be opened is
+// reported there as well. Returns 0 when the header and directory could be scanned, else the
+// exit status: kExitUsage when the file cannot be opened or read, kExitFailed when it is no
+// database. errors receives the number of errors found.
+int ReadAndScanDatabase(const std::string& command, const std::string& file, bool with_warnings,
+                        ScannedDatabase& database, int& errors, std::ostream& err);
 
 // Opens file, read and scanned before, for the reader's decoder, in place of the database
 // opened before; on failure returns false with the reason.

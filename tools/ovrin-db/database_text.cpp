@@ -90,10 +90,9 @@ int SubsectionNumberOf(const std::string& text) {
 
 bool OpenDatabaseForListing(const std::string& command, const std::string& file,
                             ScannedDatabase& database, std::ostream& err) {
-  std::string bytes;
   std::ostringstream reports;
   int errors = 0;
-  if (!ReadAndScanDatabase(command, file, false, bytes, database, errors, reports)) {
+  if (ReadAndScanDatabase(command, file, false, database, errors, reports) != kExitOk) {
     err << reports.str();
     return false;
   }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "database/help_types.h"
+#include "ovrin-db/command_options.h"
 #include "ovrin-db/commands.h"
 #include "ovrin-db/decompiler.h"
 #include "ovrin-db/tool_files.h"
@@ -16,50 +17,54 @@ constexpr const char* kDecompileHelp =
     "ovrin-db build makes a database with the same subsections under the same\n"
     "numbers (byte for byte the same, for a database ovrin-db build wrote).\n"
     "\n"
-    "  -o SOURCE  the source file to write\n"
-    "  -h, --help this text\n";
+    "  -o, --output=SOURCE  the source file to write; - for standard output\n"
+    "  -h, --help           this text\n"
+    "\n"
+    "Exit status: 0 written; 1 the database has errors; 2 a wrong command line, or\n"
+    "a file that could not be read or written.\n";
+
+const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
+                               {"help", no_argument, nullptr, 'h'},
+                               {nullptr, 0, nullptr, 0}};
 
 }  // namespace
 
 int RunDecompile(const Arguments& args, std::ostream& out, std::ostream& err) {
-  std::string file;
+  ParsedOptions parsed;
+  if (!ParseOptions("decompile", args, "o:h", kLongOptions, parsed, err)) return kExitUsage;
   std::string output;
-  for (std::size_t k = 0; k < args.size(); ++k) {
-    const std::string& arg = args[k];
-    if (arg == "-h" || arg == "--help") {
+  for (const auto& [code, value] : parsed.options) {
+    if (code == 'h') {
       out << kDecompileHelp;
       return kExitOk;
     }
-    if (arg == "-o") {
-      if (k + 1 >= args.size()) {
-        err << "ovrin-db decompile: -o needs a file name\n";
-        return kExitUsage;
-      }
-      output = args[++k];
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      err << "ovrin-db decompile: unknown option '" << arg << "' (see ovrin-db decompile --help)\n";
-      return kExitUsage;
-    } else if (file.empty()) {
-      file = arg;
-    } else {
-      err << "ovrin-db decompile: one database at a time\n";
-      return kExitUsage;
-    }
+    output = value;
   }
-  if (file.empty() || output.empty()) {
-    err << "ovrin-db decompile: " << (file.empty() ? "no database file" : "no output file (-o)")
-        << " (see ovrin-db decompile --help)\n";
+  if (parsed.operands.size() > 1) {
+    err << "ovrin-db decompile: one database at a time\n";
     return kExitUsage;
   }
+  if (parsed.operands.empty() || output.empty()) {
+    err << "ovrin-db decompile: "
+        << (parsed.operands.empty() ? "no database file" : "no output file (-o)") << ' '
+        << SeeHelp("decompile") << '\n';
+    return kExitUsage;
+  }
+  const std::string& file = parsed.operands[0];
+  if (OutputIsAnInput("decompile", output, {file}, err)) return kExitUsage;
   std::string source;
   DiagnosticList problems;
-  bool decompiled = DecompileDatabaseFile(file, source, problems);
+  const int status = DecompileDatabaseFile(file, source, problems);
   PrintDiagnostics(problems, err);
-  if (!decompiled) return kExitFailed;
+  if (status != kExitOk) return status;
+  if (output == "-") {
+    out << source;
+    return kExitOk;
+  }
   std::string reason;
   if (!WriteWholeFile(output, source, reason)) {
-    err << "ovrin-db decompile: cannot write " << output << ": " << reason << '\n';
-    return kExitFailed;
+    ReportWriteFailure(output, reason, err);
+    return kExitUsage;
   }
   return kExitOk;
 }

@@ -1,5 +1,7 @@
 #include "ovrin-db/decompiler.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -7,6 +9,7 @@
 
 #include "database/database_format.h"
 #include "database/help_types.h"
+#include "ovrin-db/commands.h"
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/source_format.h"
 #include "ovrin-db/text_codes.h"
@@ -321,25 +324,28 @@ std::string GeneratedName(int number) {
   return number == 1 ? "main" : "s" + std::to_string(number);
 }
 
-bool DecompileDatabaseFile(const std::string& file, std::string& source, DiagnosticList& problems) {
+int DecompileDatabaseFile(const std::string& file, std::string& source, DiagnosticList& problems) {
   source.clear();
-  std::string bytes;
   std::string reason;
-  if (!ReadWholeFile(file, bytes, reason)) {
+  DatabaseBytes in;
+  in.fd = OpenDatabaseInput(file, in.size, reason);
+  if (in.fd < 0) {
     Report(problems, file, 0, Severity::kError, "cannot read the database: " + reason);
-    return false;
+    return kExitUsage;
   }
   ScannedDatabase database;
   DiagnosticList scan;
-  if (!ScanDatabase(file, bytes, database, scan)) {
+  const bool readable = ScanDatabase(file, in, database, scan);
+  close(in.fd);
+  if (!readable) {
     for (const Diagnostic& d : scan) {
       if (d.severity == Severity::kError) problems.push_back(d);
     }
-    return false;
+    return kExitFailed;
   }
   if (!OpenScannedDatabase(file, reason)) {
     Report(problems, file, 0, Severity::kError, "cannot open the database: " + reason);
-    return false;
+    return kExitUsage;
   }
   if (database.count > kMaxSubsections) {
     Report(problems, file, 0, Severity::kWarning,
@@ -378,5 +384,5 @@ bool DecompileDatabaseFile(const std::string& file, std::string& source, Diagnos
   if (database.entries > highest) {
     source += "\n@empty #" + std::to_string(database.entries) + "\n";
   }
-  return true;
+  return kExitOk;
 }

@@ -1,8 +1,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "ovrin-db/command_options.h"
 #include "ovrin-db/commands.h"
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/text_codes.h"
@@ -11,7 +13,7 @@
 namespace {
 
 constexpr const char* kDumpHelp =
-    "usage: ovrin-db dump FILE [N...]\n"
+    "usage: ovrin-db dump [-o FILE] FILE [N...]\n"
     "\n"
     "Shows a help database as text: the header (title, subsection count N), the\n"
     "directory, and for every subsection (or only for the numbers N given) its\n"
@@ -20,7 +22,16 @@ constexpr const char* kDumpHelp =
     "additional-information block. Subsections whose stream is damaged are named\n"
     "but not shown.\n"
     "\n"
-    "  -h, --help this text\n";
+    "  -o, --output=FILE  write the text to FILE (replaced when complete) instead of\n"
+    "                     standard output; - is standard output\n"
+    "  -h, --help         this text\n"
+    "\n"
+    "Exit status: 0 shown; 1 FILE is not a help database; 2 a wrong command line,\n"
+    "or a file that could not be read or written.\n";
+
+const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
+                               {"help", no_argument, nullptr, 'h'},
+                               {nullptr, 0, nullptr, 0}};
 
 std::string Quoted(const std::string& cp866) {
   std::size_t last = cp866.find_last_not_of(' ');
@@ -70,52 +81,8 @@ void DumpSubsection(const ScannedSubsection& s, std::ostream& out) {
   }
 }
 
-}  // namespace
-
-int RunDump(const Arguments& args, std::ostream& out, std::ostream& err) {
-  std::string file;
-  std::vector<int> wanted;
-  for (const std::string& arg : args) {
-    if (arg == "-h" || arg == "--help") {
-      out << kDumpHelp;
-      return kExitOk;
-    }
-    if (arg.size() > 1 && arg[0] == '-') {
-      err << "ovrin-db dump: unknown option '" << arg << "' (see ovrin-db dump --help)\n";
-      return kExitUsage;
-    }
-    if (file.empty()) {
-      file = arg;
-      continue;
-    }
-    char* end = nullptr;
-    long number = std::strtol(arg.c_str(), &end, 10);
-    if (arg.empty() || *end != '\0' || number < 1 || number > kMaxSubsections) {
-      err << "ovrin-db dump: '" << arg << "' is not a subsection number (1 to 4096)\n";
-      return kExitUsage;
-    }
-    wanted.push_back(static_cast<int>(number));
-  }
-  if (file.empty()) {
-    err << "ovrin-db dump: no database file (see ovrin-db dump --help)\n";
-    return kExitUsage;
-  }
-  std::string bytes;
-  ScannedDatabase database;
-  int errors = 0;
-  if (!ReadAndScanDatabase("dump", file, true, bytes, database, errors, err)) return kExitFailed;
-  for (int number : wanted) {
-    if (number > database.entries) {
-      err << "ovrin-db dump: " << file << " has no subsection " << number << " (N is "
-          << database.count << ")\n";
-      return kExitFailed;
-    }
-  }
-  std::string reason;
-  if (!OpenScannedDatabase(file, reason)) {
-    err << "ovrin-db dump: cannot open " << file << ": " << reason << '\n';
-    return kExitFailed;
-  }
+void DumpDatabase(const std::string& file, const ScannedDatabase& database,
+                  const std::vector<int>& wanted, std::ostream& out) {
   out << "database " << file << '\n';
   out << "title " << Quoted(database.title) << '\n';
   out << "subsections " << database.count << '\n';
@@ -136,6 +103,70 @@ int RunDump(const Arguments& args, std::ostream& out, std::ostream& err) {
   } else {
     for (int number : wanted)
       DumpSubsection(database.subsections[number], out);
+  }
+}
+
+}  // namespace
+
+int RunDump(const Arguments& args, std::ostream& out, std::ostream& err) {
+  ParsedOptions parsed;
+  if (!ParseOptions("dump", args, "o:h", kLongOptions, parsed, err)) return kExitUsage;
+  std::string output = "-";
+  for (const auto& [code, value] : parsed.options) {
+    if (code == 'h') {
+      out << kDumpHelp;
+      return kExitOk;
+    }
+    output = value;
+  }
+  if (parsed.operands.empty()) {
+    err << "ovrin-db dump: no database file " << SeeHelp("dump") << '\n';
+    return kExitUsage;
+  }
+  if (output.empty()) {
+    err << "ovrin-db dump: -o needs a file name " << SeeHelp("dump") << '\n';
+    return kExitUsage;
+  }
+  const std::string file = parsed.operands[0];
+  std::vector<int> wanted;
+  for (std::size_t k = 1; k < parsed.operands.size(); ++k) {
+    const std::string& arg = parsed.operands[k];
+    char* end = nullptr;
+    long number = std::strtol(arg.c_str(), &end, 10);
+    if (arg.empty() || *end != '\0' || number < 1 || number > kMaxSubsections) {
+      err << "ovrin-db dump: '" << arg << "' is not a subsection number (1 to 4096)\n";
+      return kExitUsage;
+    }
+    wanted.push_back(static_cast<int>(number));
+  }
+  if (OutputIsAnInput("dump", output, {file}, err)) return kExitUsage;
+  ScannedDatabase database;
+  int errors = 0;
+  if (int status = ReadAndScanDatabase("dump", file, true, database, errors, err);
+      status != kExitOk) {
+    return status;
+  }
+  for (int number : wanted) {
+    if (number > database.entries) {
+      err << "ovrin-db dump: " << file << " has no subsection " << number << " (N is "
+          << database.count << ")\n";
+      return kExitUsage;
+    }
+  }
+  std::string reason;
+  if (!OpenScannedDatabase(file, reason)) {
+    err << "ovrin-db dump: cannot open " << file << ": " << reason << '\n';
+    return kExitUsage;
+  }
+  if (output == "-") {
+    DumpDatabase(file, database, wanted, out);
+    return kExitOk;
+  }
+  std::ostringstream text;
+  DumpDatabase(file, database, wanted, text);
+  if (!WriteWholeFile(output, text.str(), reason)) {
+    ReportWriteFailure(output, reason, err);
+    return kExitUsage;
   }
   return kExitOk;
 }

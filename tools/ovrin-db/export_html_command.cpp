@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "ovrin-db/command_options.h"
 #include "ovrin-db/commands.h"
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/html_export.h"
@@ -24,12 +25,18 @@ constexpr const char* kExportHelp =
     "A subsection whose stream is damaged gets no page; the others are still\n"
     "written, and the problems are reported.\n"
     "\n"
-    "  -o DIR     the directory to write the pages into\n"
-    "  -h, --help this text\n"
+    "Each page is written beside its target and renamed over it when complete.\n"
     "\n"
-    "Exit status: 0 done, 1 the database could not be read or has errors (the\n"
-    "sound subsections are written all the same), or a page could not be\n"
-    "written, 2 wrong arguments.\n";
+    "  -o, --output=DIR  the directory to write the pages into\n"
+    "  -h, --help        this text\n"
+    "\n"
+    "Exit status: 0 done; 1 the database has errors (the sound subsections are\n"
+    "written all the same); 2 a wrong command line, or a file that could not be\n"
+    "read or written.\n";
+
+const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
+                               {"help", no_argument, nullptr, 'h'},
+                               {nullptr, 0, nullptr, 0}};
 
 bool MakeDirectory(const std::string& directory, std::string& reason) {
   std::error_code error;
@@ -48,55 +55,50 @@ bool MakeDirectory(const std::string& directory, std::string& reason) {
 }  // namespace
 
 int RunExportHtml(const Arguments& args, std::ostream& out, std::ostream& err) {
-  std::string file;
+  ParsedOptions parsed;
+  if (!ParseOptions("export-html", args, "o:h", kLongOptions, parsed, err)) return kExitUsage;
   std::string directory;
-  for (std::size_t k = 0; k < args.size(); ++k) {
-    const std::string& arg = args[k];
-    if (arg == "-h" || arg == "--help") {
+  for (const auto& [code, value] : parsed.options) {
+    if (code == 'h') {
       out << kExportHelp;
       return kExitOk;
     }
-    if (arg == "-o") {
-      if (k + 1 >= args.size() || args[k + 1].empty()) {
-        err << "ovrin-db export-html: -o needs a directory (see ovrin-db export-html --help)\n";
-        return kExitUsage;
-      }
-      directory = args[++k];
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      err << "ovrin-db export-html: unknown option '" << arg
-          << "' (see ovrin-db export-html --help)\n";
-      return kExitUsage;
-    } else if (file.empty()) {
-      file = arg;
-    } else {
-      err << "ovrin-db export-html: one database at a time ('" << arg << "' is one too many)\n";
+    if (value.empty()) {
+      err << "ovrin-db export-html: -o needs a directory " << SeeHelp("export-html") << '\n';
       return kExitUsage;
     }
+    directory = value;
   }
-  if (file.empty() || directory.empty()) {
-    err << "ovrin-db export-html: " << (file.empty() ? "no database file" : "no -o DIR")
-        << " (see ovrin-db export-html --help)\n";
+  if (parsed.operands.size() > 1) {
+    err << "ovrin-db export-html: one database at a time ('" << parsed.operands[1]
+        << "' is one too many)\n";
     return kExitUsage;
   }
+  if (parsed.operands.empty() || directory.empty()) {
+    err << "ovrin-db export-html: " << (parsed.operands.empty() ? "no database file" : "no -o DIR")
+        << ' ' << SeeHelp("export-html") << '\n';
+    return kExitUsage;
+  }
+  const std::string file = parsed.operands[0];
 
-  std::string bytes;
   ScannedDatabase database;
   int errors = 0;
   // Warnings (references to subsections without text, unreachable ones) do not concern the
   // pages; errors say what is missing from them.
-  if (!ReadAndScanDatabase("export-html", file, false, bytes, database, errors, err)) {
-    return kExitFailed;
+  if (int status = ReadAndScanDatabase("export-html", file, false, database, errors, err);
+      status != kExitOk) {
+    return status;
   }
   std::string reason;
 
   if (!MakeDirectory(directory, reason)) {
     err << "ovrin-db export-html: cannot make the directory " << directory << ": " << reason
         << '\n';
-    return kExitFailed;
+    return kExitUsage;
   }
   if (!OpenScannedDatabase(file, reason)) {
     err << "ovrin-db export-html: cannot open " << file << ": " << reason << '\n';
-    return kExitFailed;
+    return kExitUsage;
   }
 
   std::vector<bool> has_page(database.entries + 1, false);
@@ -114,9 +116,16 @@ int RunExportHtml(const Arguments& args, std::ostream& out, std::ostream& err) {
   }
 
   const std::string folder = directory.back() == '/' ? directory : directory + "/";
+  // No page may replace the database itself.
+  std::vector<std::string> names = {"index.html", kStyleSheetName};
+  for (int k = 1; k <= database.entries; ++k)
+    if (has_page[k]) names.push_back(SubsectionPageName(k));
+  for (const std::string& name : names) {
+    if (OutputIsAnInput("export-html", folder + name, {file}, err)) return kExitUsage;
+  }
   auto write = [&](const std::string& name, const std::string& text) {
     if (WriteWholeFile(folder + name, text, reason)) return true;
-    err << "ovrin-db export-html: cannot write " << folder << name << ": " << reason << '\n';
+    ReportWriteFailure(folder + name, reason, err);
     return false;
   };
   const SiteLinks site = CollectSiteLinks(database, has_page);
@@ -129,13 +138,13 @@ int RunExportHtml(const Arguments& args, std::ostream& out, std::ostream& err) {
     index[k - 1].title.assign(text->title, text->title + kLineWidth);
     if (!write(SubsectionPageName(k),
                RenderSubsectionPage(database.title, k, *text, *links, has_page, site))) {
-      return kExitFailed;
+      return kExitUsage;
     }
     ++pages;
   }
   if (!write("index.html", RenderIndexPage(database.title, index)) ||
       !write(kStyleSheetName, RenderStyleSheet())) {
-    return kExitFailed;
+    return kExitUsage;
   }
   out << "ovrin-db export-html: " << pages << " page" << (pages == 1 ? "" : "s") << " and "
       << folder << "index.html\n";

@@ -1,24 +1,47 @@
+#include "build_version.h"
 #include "ovrin-db/commands.h"
+#include "ovrin-db/tool_files.h"
 
 namespace {
 
 constexpr const char* kToolHelp =
-    "usage: ovrin-db COMMAND [ARGUMENTS]\n"
+    "usage: ovrin-db COMMAND [OPTIONS] [ARGUMENTS]\n"
     "\n"
     "Writes and examines help databases of the ovrin reader.\n"
     "\n"
     "commands:\n"
-    "  build SOURCE... -o FILE      compile help sources into a database\n"
-    "  dump FILE [N...]             show a database's header, directory and subsections\n"
+    "  build -o FILE SOURCE...        compile help sources into a database\n"
+    "  dump [-o FILE] FILE [N...]     show a database's header, directory and subsections\n"
     "  check [-Werror] FILE|SOURCE... report problems of a database or of sources\n"
-    "  decompile FILE -o SOURCE     turn a database back into a source\n"
-    "  export-html FILE -o DIR      write a database as HTML pages like the reader's screen\n"
+    "  decompile FILE -o SOURCE       turn a database back into a source\n"
+    "  export-html FILE -o DIR        write a database as HTML pages like the reader's screen\n"
     "  search [-i] [-c] FILE PATTERN  find a text in every subsection of a database\n"
-    "  refs FILE TARGET             list the references to a subsection\n"
+    "  refs FILE TARGET               list the references to a subsection\n"
+    "  view SOURCE...                 build sources into a temporary database and read it\n"
     "\n"
-    "ovrin-db COMMAND --help describes one command.\n";
+    "ovrin-db COMMAND --help describes one command; ovrin-db --version names the build.\n"
+    "\n"
+    "Exit status: 0 success; 1 the input has errors (or warnings, with -Werror);\n"
+    "2 a wrong command line, or a file that could not be read or written.\n"
+    "view passes on the reader's exit status.\n";
 
 }  // namespace
+
+void ReportWriteFailure(const std::string& file, const std::string& reason, std::ostream& err) {
+  err << "ovrin-db: write " << file << ": " << reason << '\n';
+}
+
+bool OutputIsAnInput(const char* command, const std::string& output,
+                     const std::vector<std::string>& inputs, std::ostream& err) {
+  for (const std::string& input : inputs) {
+    if (SameFile(output, input)) {
+      err << "ovrin-db " << command << ": the output " << output << " is the input " << input
+          << "; it would be overwritten\n";
+      return true;
+    }
+  }
+  return false;
+}
 
 int RunTool(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
@@ -31,6 +54,10 @@ int RunTool(const Arguments& args, std::ostream& out, std::ostream& err) {
     out << kToolHelp;
     return kExitOk;
   }
+  if (command == "--version") {
+    out << "ovrin-db " << kProjectVersion << " (build " << kBuildVersion << ")\n";
+    return kExitOk;
+  }
   if (command == "build") return RunBuild(rest, out, err);
   if (command == "dump") return RunDump(rest, out, err);
   if (command == "check") return RunCheck(rest, out, err);
@@ -38,6 +65,7 @@ int RunTool(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (command == "export-html") return RunExportHtml(rest, out, err);
   if (command == "search") return RunSearch(rest, out, err);
   if (command == "refs") return RunRefs(rest, out, err);
+  if (command == "view") return RunView(rest, out, err);
   err << "ovrin-db: unknown command '" << command << "' (see ovrin-db --help)\n";
   return kExitUsage;
 }
