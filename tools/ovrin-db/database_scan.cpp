@@ -189,20 +189,20 @@ bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatab
            std::string("cannot read the header: ") + std::strerror(errno));
     return false;
   }
-  if (database.size > kAddressableBytes) {
-    Report(diagnostics, file, 0, Severity::kWarning,
-           "the bytes after record 32767 (" + std::to_string(database.size - kAddressableBytes) +
-               ") cannot be named by the directory and are not read");
-  } else if (database.readable != database.size) {
-    Report(diagnostics, file, 0, Severity::kWarning,
-           "the last " + std::to_string(database.size - database.readable) +
-               " bytes do not fill a record and cannot be read");
-  }
   database.title = bytes.substr(kTitleOffset, kTitleWidth);
   database.count = Word(bytes, kCountOffset);
   if (database.count < 1) {
     Report(diagnostics, file, 0, Severity::kError, kNotADatabase);
     return false;
+  }
+  if (database.count > kMaxSubsections && database.readable >= EntryOffset(2)) {
+    // Text has its count bytes far beyond 4096; with subsection 1 outside the file too, it is
+    // no database at all.
+    const long first = StreamOffset(Word(bytes, EntryOffset(1)), Word(bytes, EntryOffset(1) + 2));
+    if (Word(bytes, EntryOffset(1)) < 1 || first >= database.readable) {
+      Report(diagnostics, file, 0, Severity::kError, kNotADatabase);
+      return false;
+    }
   }
   if (database.count > kMaxSubsections) {
     Report(diagnostics, file, 0, Severity::kError,
@@ -215,6 +215,15 @@ bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatab
            std::string(kNotADatabase) + ": its directory of " + std::to_string(database.entries) +
                " entries runs past the end of the file");
     return false;
+  }
+  if (database.size > kAddressableBytes) {
+    Report(diagnostics, file, 0, Severity::kWarning,
+           "the bytes after record 32767 (" + std::to_string(database.size - kAddressableBytes) +
+               ") cannot be named by the directory and are not read");
+  } else if (database.readable != database.size) {
+    Report(diagnostics, file, 0, Severity::kWarning,
+           "the last " + std::to_string(database.size - database.readable) +
+               " bytes do not fill a record and cannot be read");
   }
   database.subsections.resize(database.entries + 1);
   std::map<long, int> starts;  // stream offset -> first subsection starting there
