@@ -378,6 +378,13 @@ TEST_F(ToolFiles, OptionsTheUnixWay) {
   EXPECT_EQ(RunTool(dir_.path, {"dump", "old.db", "--output", "-"}).out,
             ReadFile(Path("dump.txt")));
   EXPECT_FALSE(fs::exists(Path("-")));
+  // A database on standard input is read in place as well.
+  Limits from_input;
+  from_input.input = Path("old.db");
+  ToolRun dumped = RunTool(dir_.path, {"dump", "-"}, from_input);
+  EXPECT_EQ(dumped.status, 0) << dumped.err;
+  EXPECT_EQ(dumped.out.substr(dumped.out.find('\n')),
+            ReadFile(Path("dump.txt")).substr(ReadFile(Path("dump.txt")).find('\n')));
   // Wrong options are named.
   ToolRun wrong = RunTool(dir_.path, {"build", "old.ovh", "--frobnicate", "-o", "x.db"});
   EXPECT_EQ(wrong.status, 2);

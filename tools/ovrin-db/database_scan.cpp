@@ -341,7 +341,7 @@ int ReadAndScanDatabase(const std::string& command, const std::string& file, boo
 
 bool OpenScannedDatabase(const std::string& file, std::string& reason) {
   std::int16_t status = 0;
-  OpenDatabaseFile(file.c_str(), status);
+  OpenDatabaseFile(InputPath(file).c_str(), status);
   if (status == 0) return true;
   reason = std::strerror(errno);
   return false;

@@ -20,7 +20,7 @@ constexpr const char* kDumpHelp =
     "title, its lines of 78 columns as the reader shows them, its reference table\n"
     "(target, length, line, column, referenced text) and whether it has an\n"
     "additional-information block. Subsections whose stream is damaged are named\n"
-    "but not shown.\n"
+    "but not shown. A FILE of - is standard input, when that is a file.\n"
     "\n"
     "  -o, --output=FILE  write the text to FILE (replaced when complete) instead of\n"
     "                     standard output; - is standard output\n"

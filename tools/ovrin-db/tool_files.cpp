@@ -81,9 +81,13 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& rea
   return true;
 }
 
+std::string InputPath(const std::string& path) {
+  return path == "-" ? "/dev/stdin" : path;
+}
+
 int OpenDatabaseInput(const std::string& path, long& size, std::string& reason) {
   // Without O_NONBLOCK the open of a FIFO would wait for a writer.
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = open(InputPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     reason = std::strerror(errno);
     return -1;

@@ -12,8 +12,12 @@ inline constexpr long kMaxSourceBytes = 64L * 1024 * 1024;
 // reason.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& reason);
 
-// Opens a database for reading in place: only a regular file (a device or a FIFO never ends).
-// Returns the descriptor and the file's size, or -1 with the reason.
+// The path to open for an input: standard input's for "-", else path.
+std::string InputPath(const std::string& path);
+
+// Opens a database for reading in place: only a regular file (a device or a FIFO never ends),
+// standard input ("-") too when it is one. Returns the descriptor and the file's size, or -1
+// with the reason.
 int OpenDatabaseInput(const std::string& path, long& size, std::string& reason);
 
 // Writes bytes as the whole file: into a new file beside the target, synced, then renamed over
