@@ -1,7 +1,9 @@
-// ovrin-db view in tmux: the sources built into a temporary database in $TMPDIR, the reader
-// found beside ovrin-db and run on it, its status passed on and the database removed.
+// ovrin-db with the real reader in tmux: view builds the sources into a temporary database in
+// $TMPDIR, runs the reader found beside ovrin-db on it, passes its status on and removes the
+// database; build writes anew the database a running reader has open.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -36,6 +38,42 @@ TEST(ViewCommand, ShowsTheSourceInTheReaderAndRemovesTheDatabase) {
   ASSERT_TRUE(session.WaitForText("view-exit ")) << session.Capture();
   EXPECT_NE(session.Capture().find("view-exit 7"), std::string::npos) << session.Capture();
   EXPECT_TRUE(fs::is_empty(tmpdir));
+  session.SendKeys({"Enter"});
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Capture();
+}
+
+// A source whose subsection "far" lies records away from the main menu; the filler's length
+// moves it, the word tells the versions apart.
+std::string FarSource(const std::string& word, int filler_lines) {
+  std::string source = "@database Версия " + word + "\n\n@section main: Главное меню " + word +
+                       "\n  [Дальний раздел](far)\n  [Заполнение](filler)\n\n@section filler: "
+                       "Заполнение\n";
+  for (int k = 1; k <= filler_lines; ++k)
+    source += word + " заполняющая строка номер " + std::to_string(k) + " с текстом до конца\n";
+  return source + "\n@section far: Дальний раздел\n" + word + " текст дальнего раздела.\n";
+}
+
+// The author's loop: the reader has the database open while build writes it anew; the reader
+// goes on with the database it opened.
+TEST(BuildWhileReading, TheRunningReaderKeepsTheOldDatabase) {
+  ScratchDirectory root;
+  root.Write("old.ovh", FarSource("Старый", 200));
+  root.Write("new.ovh", FarSource("Новый", 90));
+  const std::string build = std::string("'") + OVRIN_DB_TOOL + "' build ";
+  ASSERT_EQ(std::system((build + root.path + "old.ovh -o " + root.path + "zor.db").c_str()), 0);
+  TmuxOptions options;
+  options.command =
+      std::string("'") + OVRIN_READER + "' zor.db; echo \"reader-exit $?\"; read line";
+  options.directory = root.path;
+  TmuxSession session(options);
+  ASSERT_TRUE(session.WaitForText("Главное меню Старый")) << session.Capture();
+  session.WaitUntilStable();
+  ASSERT_EQ(std::system((build + root.path + "new.ovh -o " + root.path + "zor.db").c_str()), 0);
+  session.SendKeys({"Enter"});
+  ASSERT_TRUE(session.WaitForText("Старый текст дальнего раздела.")) << session.Capture();
+  session.SendKeys({"F10"});
+  ASSERT_TRUE(session.WaitForText("reader-exit ")) << session.Capture();
+  EXPECT_NE(session.Capture().find("reader-exit 7"), std::string::npos) << session.Capture();
   session.SendKeys({"Enter"});
   EXPECT_EQ(session.WaitForExit(), 0) << session.Capture();
 }
