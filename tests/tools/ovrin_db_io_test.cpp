@@ -23,11 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Limits {
-  long file_size = -1;  // RLIMIT_FSIZE, bytes
-  long address = -1;    // RLIMIT_AS, bytes
-  std::string input;    // a file for standard input ("" for /dev/null)
-  std::string output;   // a file for standard output ("" for a scratch file read back)
-  std::string tmpdir;   // TMPDIR, when not empty
+  long file_size = -1;       // RLIMIT_FSIZE, bytes
+  long address = -1;         // RLIMIT_AS, bytes
+  std::string input;         // a file for standard input ("" for /dev/null)
+  std::string output;        // a file for standard output ("" for a scratch file read back)
+  std::string tmpdir;        // TMPDIR, when not empty
+  bool closed_pipe = false;  // standard output a pipe nobody reads
 };
 
 struct ToolRun {
@@ -56,6 +57,11 @@ ToolRun RunTool(const std::string& dir, const std::vector<std::string>& args, Li
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    int ends[2];
+    if (limits.closed_pipe && pipe(ends) == 0) {
+      close(ends[0]);
+      dup2(ends[1], 1);
+    }
     if (limits.file_size >= 0) {
       rlimit limit{static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -228,7 +234,19 @@ TEST_F(ToolFiles, AFailedStandardOutputIsReported) {
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.err.substr(run.err.find("ovrin-db: write")),
               "ovrin-db: write standard output: No space left on device\n");
+    limits = Limits{};
+    limits.closed_pipe = true;
+    run = RunTool(dir_.path, args, limits);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.find("ovrin-db: write")),
+              "ovrin-db: write standard output: Broken pipe\n");
   }
+  // A device named as the output is written, not replaced.
+  ToolRun full = RunTool(dir_.path, {"dump", "-o", "/dev/full", "new.db"});
+  EXPECT_EQ(full.status, 2);
+  EXPECT_TRUE(Contains(full.err, "ovrin-db: write /dev/full: No space left on device\n"))
+      << full.err;
+  EXPECT_EQ(RunTool(dir_.path, {"dump", "-o", "/dev/null", "new.db"}).status, 0);
 }
 
 // An output that is an input, by its name or through a link, is refused before anything is
@@ -378,6 +396,12 @@ TEST_F(ToolFiles, OptionsTheUnixWay) {
   EXPECT_EQ(RunTool(dir_.path, {"dump", "old.db", "--output", "-"}).out,
             ReadFile(Path("dump.txt")));
   EXPECT_FALSE(fs::exists(Path("-")));
+  // A source on standard input, for check too.
+  Limits bad_input;
+  bad_input.input = dir_.Write("bad.ovh", "@section main\n[a](none)\n");
+  ToolRun checked = RunTool(dir_.path, {"check", "-"}, bad_input);
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_TRUE(Contains(checked.err, "-:2:")) << checked.err;
   // A database on standard input is read in place as well.
   Limits from_input;
   from_input.input = Path("old.db");

@@ -108,8 +108,26 @@ int OpenDatabaseInput(const std::string& path, long& size, std::string& reason) 
   return fd;
 }
 
+// Writes bytes to a device or FIFO named as the output: it cannot be replaced, only written.
+bool WriteToSpecialFile(const std::string& target, const std::string& bytes, std::string& reason) {
+  int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  bool ok = fd >= 0 && WriteAll(fd, bytes);
+  int error = errno;
+  if (fd >= 0 && close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) reason = std::strerror(error);
+  return ok;
+}
+
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& reason) {
   const std::string target = TargetOf(path);
+  struct stat old {};
+  const bool exists = stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+    return WriteToSpecialFile(target, bytes, reason);
+  }
   const std::size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -119,8 +137,7 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
   temporary.push_back('\0');
 
   mode_t mode;
-  struct stat old {};
-  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  if (exists && S_ISREG(old.st_mode)) {
     mode = old.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
@@ -145,8 +162,16 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
   if (!ok) {
     unlink(temporary.data());
     reason = std::strerror(error);
+    return false;
   }
-  return ok;
+  // The rename itself lasts once the directory is on the disk too.
+  int folder =
+      open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+  return true;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -23,7 +23,8 @@ int OpenDatabaseInput(const std::string& path, long& size, std::string& reason);
 // Writes bytes as the whole file: into a new file beside the target, synced, then renamed over
 // it, so that a reader of the old file keeps the old file and a failure leaves the target as it
 // was. An existing target keeps its permissions; a new one gets 0666 less the umask. A symbolic
-// link is followed to the file it names. On failure returns false with the reason.
+// link is followed to the file it names; a device or FIFO is written as it is. On failure
+// returns false with the reason.
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& reason);
 
 // Whether both paths name one existing file (the same device and inode, links followed).
