@@ -500,3 +500,28 @@ TEST_F(ToolFiles, ViewCleansUpAfterAFailingReader) {
 }
 
 }  // namespace
+
+// --replace-unstorable, as each command that compiles sources takes it: the typography that
+// cannot be stored is then a warning, and the database is written.
+TEST_F(ToolFiles, ReplaceUnstorableTurnsTheErrorsIntoWarnings) {
+  dir_.Write("yo.ovh", "@database Т\n@section main: Меню\nЁжик — «ёлка»\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"build", "yo.ovh", "-o", "yo.db"}, 1, "yo.ovh:3:1: error: 'Ё'"},
+      {{"build", "--replace-unstorable", "yo.ovh", "-o", "yo.db"}, 0, "written as 'Е'"},
+      {{"check", "yo.ovh"}, 1, "note: write 'е' instead"},
+      {{"check", "--replace-unstorable", "yo.ovh"}, 0, "yo.ovh:3:6: warning: '—'"},
+      {{"check", "--replace-unstorable", "-Werror", "yo.ovh"}, 1, "written as '\"'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ToolRun run = RunTool(dir_.path, c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
+  }
+  EXPECT_TRUE(Contains(RunTool(dir_.path, {"dump", "yo.db"}).out, "Еж")) << "not written";
+}

@@ -18,24 +18,28 @@ constexpr const char* kBuildHelp =
     "open keeps reading the old one. A SOURCE of - is standard input.\n"
     "\n"
     "  -o, --output=FILE  the database to write (e.g. zor.#h#); - for standard output\n"
+    "  --replace-unstorable\n"
+    "                     write ё as е, — as -, « » as \" and the like (the table is in\n"
+    "                     ovrin-source(5)), with a warning each, instead of an error\n"
     "  -h, --help         this text\n"
     "\n"
     "Exit status: 0 built; 1 the sources have errors; 2 a wrong command line, or a\n"
     "file that could not be read or written.\n"
     "\n"
-    "The source format is described in docs/source-format.md.\n";
+    "The source format is described in ovrin-source(5).\n";
 
 const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
+                               {"replace-unstorable", no_argument, nullptr, 'R'},
                                {"help", no_argument, nullptr, 'h'},
                                {nullptr, 0, nullptr, 0}};
 
 }  // namespace
 
 int CompileDatabaseBytes(const char* command, const std::vector<std::string>& sources,
-                         std::string& bytes, std::ostream& err) {
+                         const SourceOptions& options, std::string& bytes, std::ostream& err) {
   WriterDatabase database;
   DiagnosticList diagnostics;
-  bool compiled = CompileSourceFiles(sources, database, diagnostics);
+  bool compiled = CompileSourceFiles(sources, database, diagnostics, nullptr, options);
   PrintDiagnostics(diagnostics, err);
   if (!compiled) {
     // A source that could not be read is the system's failure, not the source's.
@@ -57,12 +61,17 @@ int RunBuild(const Arguments& args, std::ostream& out, std::ostream& err) {
   ParsedOptions parsed;
   if (!ParseOptions("build", args, "o:h", kLongOptions, parsed, err)) return kExitUsage;
   std::string output;
+  SourceOptions options;
   for (const auto& [code, value] : parsed.options) {
     if (code == 'h') {
       out << kBuildHelp;
       return kExitOk;
     }
-    output = value;
+    if (code == 'R') {
+      options.replace_unstorable = true;
+    } else {
+      output = value;
+    }
   }
   const std::vector<std::string>& sources = parsed.operands;
   if (sources.empty() || output.empty()) {
@@ -72,7 +81,7 @@ int RunBuild(const Arguments& args, std::ostream& out, std::ostream& err) {
   }
   if (OutputIsAnInput("build", output, sources, err)) return kExitUsage;
   std::string bytes;
-  if (int status = CompileDatabaseBytes("build", sources, bytes, err); status != kExitOk) {
+  if (int status = CompileDatabaseBytes("build", sources, options, bytes, err); status != kExitOk) {
     return status;
   }
   if (output == "-") {

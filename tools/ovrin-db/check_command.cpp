@@ -22,12 +22,16 @@ constexpr const char* kCheckHelp =
     "Sources are reported as FILE:LINE:COLUMN:, databases as FILE: subsection N:.\n"
     "\n"
     "  -Werror, --Werror  treat warnings as errors\n"
+    "  --replace-unstorable\n"
+    "                     write ё as е, — as -, « » as \" and the like in sources, with a\n"
+    "                     warning each, instead of an error (the table: ovrin-source(5))\n"
     "  -h, --help         this text\n"
     "\n"
     "Exit status: 0 clean (or warnings only); 1 errors, or warnings with -Werror;\n"
     "2 a wrong command line, or a file that could not be read.\n";
 
 const option kLongOptions[] = {{"Werror", no_argument, nullptr, 'E'},
+                               {"replace-unstorable", no_argument, nullptr, 'R'},
                                {"help", no_argument, nullptr, 'h'},
                                {nullptr, 0, nullptr, 0}};
 
@@ -41,10 +45,15 @@ int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err) {
   ParsedOptions parsed;
   if (!ParseOptions("check", args, "W:h", kLongOptions, parsed, err)) return kExitUsage;
   bool warnings_are_errors = false;
+  SourceOptions options;
   for (const auto& [code, value] : parsed.options) {
     if (code == 'h') {
       out << kCheckHelp;
       return kExitOk;
+    }
+    if (code == 'R') {
+      options.replace_unstorable = true;
+      continue;
     }
     if (code == 'W' && value != "error") {
       err << "ovrin-db check: unknown option '-W" << value << "' " << SeeHelp("check") << '\n';
@@ -66,7 +75,7 @@ int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err) {
     WriterDatabase compiled;
     SourceDatabase parsed_sources;
     DiagnosticList diagnostics;
-    if (CompileSourceFiles(sources, compiled, diagnostics, &parsed_sources)) {
+    if (CompileSourceFiles(sources, compiled, diagnostics, &parsed_sources, options)) {
       WarnAboutSources(parsed_sources, diagnostics);
       SortByPlace(diagnostics);
     }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ovrin-db/source_format.h"
+
 using Arguments = std::vector<std::string>;
 
 // build -o FILE SOURCE...: compiles help sources into a database.
@@ -14,7 +16,7 @@ int RunBuild(const Arguments& args, std::ostream& out, std::ostream& err);
 // Compiles sources into a database's bytes, reporting problems on err as build does; returns 0
 // or the exit status.
 int CompileDatabaseBytes(const char* command, const std::vector<std::string>& sources,
-                         std::string& bytes, std::ostream& err);
+                         const SourceOptions& options, std::string& bytes, std::ostream& err);
 
 // dump [-o FILE] FILE [N...]: the header, the directory and the decoded subsections, as text.
 int RunDump(const Arguments& args, std::ostream& out, std::ostream& err);

@@ -24,12 +24,15 @@ constexpr const char* kViewHelp =
     "reader ends. Errors are reported as by build, and then the reader is not\n"
     "started. The reader is the ovrin beside ovrin-db, else the one on PATH.\n"
     "\n"
-    "  -h, --help  this text\n"
+    "  --replace-unstorable  as for build\n"
+    "  -h, --help            this text\n"
     "\n"
     "Exit status: the reader's; 1 the sources have errors; 2 a wrong command line,\n"
     "a file that could not be read or written, or a reader that could not be run.\n";
 
-const option kLongOptions[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+const option kLongOptions[] = {{"replace-unstorable", no_argument, nullptr, 'R'},
+                               {"help", no_argument, nullptr, 'h'},
+                               {nullptr, 0, nullptr, 0}};
 
 // The reader beside this program, or the bare name for a search of PATH.
 std::string ReaderProgram() {
@@ -48,9 +51,13 @@ std::string ReaderProgram() {
 int RunView(const Arguments& args, std::ostream& out, std::ostream& err) {
   ParsedOptions parsed;
   if (!ParseOptions("view", args, "h", kLongOptions, parsed, err)) return kExitUsage;
-  if (!parsed.options.empty()) {
-    out << kViewHelp;
-    return kExitOk;
+  SourceOptions options;
+  for (const auto& [code, value] : parsed.options) {
+    if (code == 'h') {
+      out << kViewHelp;
+      return kExitOk;
+    }
+    options.replace_unstorable = true;
   }
   const std::vector<std::string>& sources = parsed.operands;
   if (sources.empty()) {
@@ -64,7 +71,7 @@ int RunView(const Arguments& args, std::ostream& out, std::ostream& err) {
     }
   }
   std::string bytes;
-  if (int status = CompileDatabaseBytes("view", sources, bytes, err); status != kExitOk) {
+  if (int status = CompileDatabaseBytes("view", sources, options, bytes, err); status != kExitOk) {
     return status;
   }
   const char* tmpdir = std::getenv("TMPDIR");
