@@ -1,6 +1,7 @@
 // Fuzz target: any text as a help source of ovrin-db. It is parsed and compiled; what compiles
 // without errors must also be writable, and the database written must read back: every
 // subsection decodes without a failed read, with its references and its plain lines as given.
+// Half the inputs are parsed with the unstorable characters replaced.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   SourceDatabase source;
   DiagnosticList diagnostics;
-  ParseSource("fuzz.ovh", 0, text, source, diagnostics);
+  // Half the inputs with the unstorable characters replaced: the input's length decides, so
+  // that the text itself stays as the fuzzer made it.
+  SourceOptions options;
+  options.replace_unstorable = size % 2 == 1;
+  ParseSource("fuzz.ovh", 0, text, source, diagnostics, options);
   WriterDatabase database;
   CompileDatabase(source, database, diagnostics);
   if (HasErrors(diagnostics)) return 0;
