@@ -1,6 +1,5 @@
 #include "ovrin-db/database_text.h"
 
-#include <getopt.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -115,22 +114,4 @@ int ReportUnreadableSubsections(const std::string& command, const std::string& f
     ++unreadable;
   }
   return unreadable;
-}
-
-void StartOptions(OptionLine& line, const std::string& command, const Arguments& args) {
-  line.words.clear();
-  line.words.push_back("ovrin-db " + command);
-  line.words.insert(line.words.end(), args.begin(), args.end());
-  line.argv.clear();
-  for (std::string& word : line.words)
-    line.argv.push_back(word.data());
-  line.argv.push_back(nullptr);
-  line.argc = static_cast<int>(line.words.size());
-  optind = 0;  // 0, not 1: glibc then forgets the state of the last scan as well
-  opterr = 0;
-}
-
-std::string OptionWord(const OptionLine& line) {
-  if (optopt != 0) return std::string("-") + static_cast<char>(optopt);
-  return line.argv[optind - 1];
 }

@@ -44,19 +44,5 @@ bool OpenDatabaseForListing(const std::string& command, const std::string& file,
 int ReportUnreadableSubsections(const std::string& command, const std::string& file,
                                 const ScannedDatabase& database, std::ostream& err);
 
-// A command line for getopt_long: "ovrin-db COMMAND" then the arguments, in storage that
-// getopt may reorder.
-struct OptionLine {
-  std::vector<std::string> words;
-  std::vector<char*> argv;  // argv[argc] is null
-  int argc = 0;
-};
-
-// Makes the command line and resets getopt, which keeps its state between calls.
-void StartOptions(OptionLine& line, const std::string& command, const Arguments& args);
-
-// The option getopt_long has just refused, as the user wrote it.
-std::string OptionWord(const OptionLine& line);
-
 // The exit status of search and refs for an error, as grep has it (1 is "nothing found").
 inline constexpr int kListingError = 2;

@@ -1,10 +1,10 @@
-#include <getopt.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ovrin-db/command_options.h"
 #include "ovrin-db/commands.h"
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/database_text.h"
@@ -33,30 +33,23 @@ constexpr option kOptions[] = {
 }  // namespace
 
 int RunRefs(const Arguments& args, std::ostream& out, std::ostream& err) {
-  OptionLine line;
-  StartOptions(line, "refs", args);
-  for (int option;
-       (option = getopt_long(line.argc, line.argv.data(), "h", kOptions, nullptr)) != -1;) {
-    if (option == 'h') {
-      out << kRefsHelp;
-      return kExitOk;
-    }
-    err << "ovrin-db refs: unknown option '" << OptionWord(line)
-        << "' (see ovrin-db refs --help)\n";
-    return kListingError;
+  ParsedOptions parsed;
+  if (!ParseOptions("refs", args, "h", kOptions, parsed, err)) return kListingError;
+  if (!parsed.options.empty()) {
+    out << kRefsHelp;
+    return kExitOk;
   }
-  if (line.argc - optind != 2) {
+  if (parsed.operands.size() != 2) {
     err << "ovrin-db refs: "
-        << (line.argc - optind < 2 ? "needs a database file and a subsection number"
-                                   : "one database and one subsection at a time")
-        << " (see ovrin-db refs --help)\n";
+        << (parsed.operands.size() < 2 ? "needs a database file and a subsection number"
+                                       : "one database and one subsection at a time")
+        << ' ' << SeeHelp("refs") << '\n';
     return kListingError;
   }
-  const std::string file = line.argv[optind];
-  const int target = SubsectionNumberOf(line.argv[optind + 1]);
+  const std::string& file = parsed.operands[0];
+  const int target = SubsectionNumberOf(parsed.operands[1]);
   if (target == 0) {
-    err << "ovrin-db refs: '" << line.argv[optind + 1]
-        << "' is not a subsection number (1 to 4096)\n";
+    err << "ovrin-db refs: '" << parsed.operands[1] << "' is not a subsection number (1 to 4096)\n";
     return kListingError;
   }
 

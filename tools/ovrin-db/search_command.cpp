@@ -1,9 +1,9 @@
-#include <getopt.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ovrin-db/command_options.h"
 #include "ovrin-db/commands.h"
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/database_text.h"
@@ -71,36 +71,26 @@ std::vector<int> MatchColumns(const Search& search, const TextLine& text) {
 int RunSearch(const Arguments& args, std::ostream& out, std::ostream& err) {
   Search search;
   bool count = false;
-  OptionLine line;
-  StartOptions(line, "search", args);
-  for (int option;
-       (option = getopt_long(line.argc, line.argv.data(), "ich", kOptions, nullptr)) != -1;) {
-    switch (option) {
-      case 'i':
-        search.ignore_case = true;
-        break;
-      case 'c':
-        count = true;
-        break;
-      case 'h':
-        out << kSearchHelp;
-        return kExitOk;
-      default:
-        err << "ovrin-db search: unknown option '" << OptionWord(line)
-            << "' (see ovrin-db search --help)\n";
-        return kListingError;
+  ParsedOptions parsed;
+  if (!ParseOptions("search", args, "ich", kOptions, parsed, err)) return kListingError;
+  for (const auto& [code, value] : parsed.options) {
+    if (code == 'h') {
+      out << kSearchHelp;
+      return kExitOk;
     }
+    if (code == 'i') search.ignore_case = true;
+    if (code == 'c') count = true;
   }
-  if (line.argc - optind != 2) {
+  if (parsed.operands.size() != 2) {
     err << "ovrin-db search: "
-        << (line.argc - optind < 2 ? "needs a database file and a pattern"
-                                   : "one database and one pattern at a time")
-        << " (see ovrin-db search --help)\n";
+        << (parsed.operands.size() < 2 ? "needs a database file and a pattern"
+                                       : "one database and one pattern at a time")
+        << ' ' << SeeHelp("search") << '\n';
     return kListingError;
   }
-  const std::string file = line.argv[optind];
+  const std::string& file = parsed.operands[0];
   std::string problem;
-  if (!PatternToCp866(line.argv[optind + 1], search.pattern, problem)) {
+  if (!PatternToCp866(parsed.operands[1], search.pattern, problem)) {
     err << "ovrin-db search: " << problem << '\n';
     return kListingError;
   }
