@@ -1,5 +1,7 @@
 #include "control/command_loop.h"
 
+#include <algorithm>
+
 #include "control/history.h"
 #include "control/startup.h"
 #include "database/subsection_decoder.h"
@@ -10,6 +12,7 @@
 #include "screens/output_file.h"
 #include "screens/user_screen.h"
 #include "search/link_search.h"
+#include "search/text_search.h"
 #include "viewer/command.h"
 #include "viewer/viewer.h"
 
@@ -119,12 +122,53 @@ Stage GoToMainMenu(ProgramState& state) {
   return kDecode;
 }
 
+void DecodeCurrent(ProgramState& state) {
+  state.links.count = 0;
+  state.text.count = 0;
+  DecodeSubsection(state.stream_record, state.stream_position, state.record_buffer, state.text,
+                   state.links);
+}
+
+// The text search: a match elsewhere is shown as if a reference to it had been followed, one in
+// the subsection shown only moves the page; either way its characters are marked until the
+// next key.
+Stage SearchAllText(ProgramState& state) {
+  TextMatch match{};
+  std::int16_t top_line = 1;
+  std::int16_t selected_link = 1;
+  if (!SearchText(state.directory, state.current_subsection, state.top_line, state.command, match,
+                  top_line, selected_link)) {
+    return kShow;
+  }
+  if (match.subsection != state.current_subsection) {
+    PushHistory(state.current_subsection, state.top_line, state.selected_link);
+    SetStreamFrom(state, match.subsection);
+    state.current_subsection = match.subsection;
+    DecodeCurrent(state);
+  }
+  state.top_line = top_line;
+  state.selected_link = selected_link;
+  const ScreenWindow& w = state.window;
+  if (match.line == 0) {
+    const int first = TitleColumn(w.left + 1, w.right - 1, state.text.title) + match.column - 1;
+    MarkCellsOnce(w.top + 1, first, std::min<int>(first + match.length - 1, w.right - 1));
+  } else {
+    const int first = w.left + match.column;
+    MarkCellsOnce(w.top + 2 + match.line - top_line, first,
+                  std::min<int>(first + match.length - 1, w.right - 1));
+  }
+  return kShow;
+}
+
 Stage Dispatch(ProgramState& state) {
   if (state.command == kBackCommand) return GoBack(state);
   if (state.command > 0) return FollowReference(state);
   state.command = static_cast<std::int16_t>(-state.command);
   if (state.command == kMainMenuCode) return GoToMainMenu(state);
   if (state.command == kEndCode) LeaveProgram();
+  if (state.command >= kTextSearchCode && state.command <= kTextSearchBackCode) {
+    return SearchAllText(state);
+  }
   if (state.command <= kLastCode && kActions[state.command].action != nullptr) {
     kActions[state.command].action(state);
     return kActions[state.command].then;
@@ -141,10 +185,7 @@ void CommandLoop(ProgramState& state) {
   for (;;) {
     switch (stage) {
       case kDecode:
-        state.links.count = 0;
-        state.text.count = 0;
-        DecodeSubsection(state.stream_record, state.stream_position, state.record_buffer,
-                         state.text, state.links);
+        DecodeCurrent(state);
         stage = kShow;
         break;
       case kShow: {

@@ -170,6 +170,27 @@ void ReadRecord(std::int16_t record, RecordBuffer& buffer) {
   buffer.opening = opening;
 }
 
+long long DatabaseFileSize() {
+  struct stat file {};
+  if (fstat(database, &file) != 0) return -1;
+  return static_cast<long long>(file.st_size);
+}
+
+int ReadDatabaseBytes(long long offset, Byte* bytes, int count) {
+  int filled = 0;
+  while (filled < count) {
+    ssize_t got = pread(database, bytes + filled, static_cast<std::size_t>(count - filled),
+                        static_cast<off_t>(offset + filled));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    filled += static_cast<int>(got);
+  }
+  return filled;
+}
+
 bool HoldsRecord(const RecordBuffer& buffer, std::int16_t record) {
   return record >= 1 && buffer.record == record && buffer.opening == opening;
 }

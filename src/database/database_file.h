@@ -54,5 +54,12 @@ void ReadRecord(std::int16_t record, RecordBuffer& buffer);
 // Whether buffer holds record number record of the database open now.
 bool HoldsRecord(const RecordBuffer& buffer, std::int16_t record);
 
+// The size in bytes of the database open now, or -1 when it cannot be had.
+long long DatabaseFileSize();
+
+// Reads up to count bytes from offset of the database open now into bytes; returns how many it
+// read (fewer only at the end of the file), or -1 when the read fails. Never ends the program.
+int ReadDatabaseBytes(long long offset, Byte* bytes, int count);
+
 // Ends the program with the I/O error report for a read of the open database.
 [[noreturn]] void FailDatabaseRead(const char* reason);

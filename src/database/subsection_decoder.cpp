@@ -22,6 +22,7 @@ TextLine block_lines[kMaxBlockLines + 1];
 int block_line_count;
 LinkEntry block_links[kMaxBlockLinks + 1];
 int block_link_count;
+int separator_line;  // of the last decode; 0 = none
 
 // A reference read: the entry goes to the list of its line's kind, unless that list is full.
 void AddLink(Decoder& d, const StreamReader& reader) {
@@ -98,6 +99,7 @@ void EndSubsection(Decoder& d) {
     AppendLine(text);
   int separator = AppendLine(text);
   if (separator == 0) return;
+  separator_line = separator;
   FillChars(kSeparatorRule, text.lines[separator], kLineWidth);
   std::memcpy(text.lines[separator] + kSeparatorColumn - 1, kSeparatorText.bytes,
               kSeparatorText.length);
@@ -212,6 +214,10 @@ bool TakePlainRun(StreamReader& r) {
 
 }  // namespace
 
+int LastSeparatorLine() {
+  return separator_line;
+}
+
 void StartStream(StreamReader& reader, const Byte* bytes, int position) {
   reader.bytes = bytes;
   reader.position = position;
@@ -232,6 +238,7 @@ void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer&
   links.count = 0;
   block_line_count = 0;
   block_link_count = 0;
+  separator_line = 0;
   FillChars(kBlank, text.title, kLineWidth);
   if (!HoldsRecord(buffer, record)) ReadRecord(record, buffer);
 

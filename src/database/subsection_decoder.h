@@ -16,6 +16,10 @@
 void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer& buffer,
                       TextBuffer& text, LinkTable& links);
 
+// The separator line of the subsection decoded last (the line before its additional-information
+// block), or 0 when it has none.
+int LastSeparatorLine();
+
 // A reference as stored.
 struct StreamLink {
   std::int16_t target;

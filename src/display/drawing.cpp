@@ -80,12 +80,19 @@ void DrawFrame(std::int16_t top, std::int16_t left, std::int16_t bottom, std::in
   DrawEdgeLine(bottom, left, right, kBottomLeft, kBottomRight, attribute);
 }
 
-void DrawTitle(std::int16_t row, std::int16_t left, std::int16_t right, const Byte* title,
-               CellAttribute attribute) {
+std::int16_t TitleColumn(std::int16_t left, std::int16_t right, const Byte* title) {
   int w = LineWidth(left, right);
   int length = FindNotChar(title, kBlank, static_cast<std::int16_t>(w), 1, -1);
   int s = ((w - 1) - length) / 2;  // w - 1 = right - left within the screen
   if (s < 1) s = 1;
+  return static_cast<std::int16_t>(left + s - 1);
+}
+
+void DrawTitle(std::int16_t row, std::int16_t left, std::int16_t right, const Byte* title,
+               CellAttribute attribute) {
+  int w = LineWidth(left, right);
+  int length = FindNotChar(title, kBlank, static_cast<std::int16_t>(w), 1, -1);
+  int s = TitleColumn(left, right, title) - left + 1;
   FillChars(kBlank, title_line, kScreenColumns);
   CopyChars(title, title_line + s - 1, static_cast<std::int16_t>(length));
   WriteText(row, left, row, right, title_line, attribute, false);

@@ -18,6 +18,9 @@ void DrawFrame(std::int16_t top, std::int16_t left, std::int16_t bottom, std::in
 void DrawTitle(std::int16_t row, std::int16_t left, std::int16_t right, const Byte* title,
                CellAttribute attribute);
 
+// The column DrawTitle puts the title's first character in.
+std::int16_t TitleColumn(std::int16_t left, std::int16_t right, const Byte* title);
+
 // Keeps a copy of the window's cells in the one save area; RestoreScreen puts it back and
 // hides the cursor.
 void SaveScreen(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right);

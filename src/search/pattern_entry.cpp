@@ -31,6 +31,9 @@ constexpr Byte kDownScan = 0x50;
 
 constexpr auto kBoxTitle = Cp866(u8" Введите обpаз для поиска ");
 static_assert(kBoxTitle.length == 26);
+// The text search's own title, so that the user sees which search the box is for.
+constexpr auto kTextBoxTitle = Cp866(u8" Введите текст для поиска по всей справке: ");
+static_assert(kTextBoxTitle.length == 43);
 
 constexpr Byte BoxChar(char32_t c) {
   return static_cast<Byte>(UnicodeToCp866(c));
@@ -41,7 +44,9 @@ struct BoxRows {
   Byte bytes[3 * kBoxWidth];
 };
 
-constexpr BoxRows MakeBoxRows() {
+// title_at: the column of the box (1 = its left corner) where the title's first character goes.
+template <std::size_t N>
+constexpr BoxRows MakeBoxRows(const Cp866Text<N>& title, int title_at) {
   BoxRows rows{};
   Byte* top = rows.bytes;
   Byte* middle = rows.bytes + kBoxWidth;
@@ -51,8 +56,8 @@ constexpr BoxRows MakeBoxRows() {
     middle[i] = BoxChar(U'░');
     bottom[i] = BoxChar(U'═');
   }
-  for (int i = 0; i < kBoxTitle.length; ++i)
-    top[25 + i] = kBoxTitle.bytes[i];
+  for (int i = 0; i < title.length; ++i)
+    top[title_at - 1 + i] = title.bytes[i];
   top[0] = BoxChar(U'╔');
   top[kBoxWidth - 1] = BoxChar(U'╗');
   middle[0] = BoxChar(U'║');
@@ -64,7 +69,10 @@ constexpr BoxRows MakeBoxRows() {
   return rows;
 }
 
-constexpr BoxRows kBoxRows = MakeBoxRows();
+constexpr BoxRows kBoxRows = MakeBoxRows(kBoxTitle, 26);
+// 16 rules before the title and 17 after it, as near the middle as 33 go.
+constexpr BoxRows kTextBoxRows = MakeBoxRows(kTextBoxTitle, 18);
+static_assert(1 + 16 + kTextBoxTitle.length + 17 + 1 == kBoxWidth);
 
 // Columns 2 to 79 of each box row; the edit field covers columns 4 to 77 of the middle one.
 const AttributeRun kBoxTable[4] = {
@@ -165,9 +173,7 @@ void Remember(const Byte* text) {
   CopyChars(text, history.entries[history.count], kPatternWidth);
 }
 
-}  // namespace
-
-std::int16_t EnterPattern(Byte pattern[kPatternWidth], std::int16_t top_row) {
+std::int16_t EditPattern(Byte pattern[kPatternWidth], std::int16_t top_row, const BoxRows& rows) {
   history.shown = history.count;
   PatternEdit edit{};
   Load(edit, pattern);
@@ -175,7 +181,7 @@ std::int16_t EnterPattern(Byte pattern[kPatternWidth], std::int16_t top_row) {
   KeyRecord key{};
   auto field_row = static_cast<std::int16_t>(top_row + 1);
   ScreenService(kShowText, top_row, static_cast<std::int16_t>(top_row + 2),
-                const_cast<Byte*>(kBoxRows.bytes), kBoxWidth, 0, 0, 0, key, kBoxTable);
+                const_cast<Byte*>(rows.bytes), kBoxWidth, 0, 0, 0, key, kBoxTable);
   for (;;) {
     ScreenService(kShowText, field_row, field_row, edit.buffer, kPatternWidth + 2, field_row,
                   static_cast<std::int16_t>(3 + edit.cursor), 0, key, kFieldTable);
@@ -216,6 +222,16 @@ std::int16_t EnterPattern(Byte pattern[kPatternWidth], std::int16_t top_row) {
       Type(edit, c);
     }
   }
+}
+
+}  // namespace
+
+std::int16_t EnterPattern(Byte pattern[kPatternWidth], std::int16_t top_row) {
+  return EditPattern(pattern, top_row, kBoxRows);
+}
+
+std::int16_t EnterTextPattern(Byte pattern[kPatternWidth], std::int16_t top_row) {
+  return EditPattern(pattern, top_row, kTextBoxRows);
 }
 
 void ResetPatternHistory() {

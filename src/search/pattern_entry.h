@@ -12,5 +12,8 @@ inline constexpr int kPatternHistorySize = 8;
 // text length on ENTER, which also stores the text in pattern and the history; 0 on ESC.
 std::int16_t EnterPattern(Byte pattern[kPatternWidth], std::int16_t top_row);
 
+// The same box with the text search's title; the history is the same one.
+std::int16_t EnterTextPattern(Byte pattern[kPatternWidth], std::int16_t top_row);
+
 // The history as at the start of a run: one blank entry.
 void ResetPatternHistory();

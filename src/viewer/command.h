@@ -7,13 +7,17 @@
 
 inline constexpr std::int16_t kBackCommand = 0;  // ESC
 
-inline constexpr std::int16_t kF1Code = 1;           // F1 to F10 are 1 to 10
-inline constexpr std::int16_t kMainMenuCode = 5;     // F5
-inline constexpr std::int16_t kNewSearchCode = 7;    // F7
-inline constexpr std::int16_t kEndCode = 10;         // F10
-inline constexpr std::int16_t kSearchOnCode = 11;    // Shift/F7: the last pattern, forwards
-inline constexpr std::int16_t kSearchBackCode = 12;  // Ctrl/F7: the last pattern, backwards
-inline constexpr std::int16_t kLastCode = kSearchBackCode;
+inline constexpr std::int16_t kF1Code = 1;                  // F1 to F10 are 1 to 10
+inline constexpr std::int16_t kMainMenuCode = 5;            // F5
+inline constexpr std::int16_t kNewSearchCode = 7;           // F7
+inline constexpr std::int16_t kEndCode = 10;                // F10
+inline constexpr std::int16_t kSearchOnCode = 11;           // Shift/F7: the last pattern, forwards
+inline constexpr std::int16_t kSearchBackCode = 12;         // Ctrl/F7: the last pattern, backwards
+inline constexpr std::int16_t kLastCode = kSearchBackCode;  // the last of the F-key actions
+// The text search over the whole database, on keys the viewer has no other use for.
+inline constexpr std::int16_t kTextSearchCode = 13;      // / and Alt/F7: a new pattern
+inline constexpr std::int16_t kTextSearchOnCode = 14;    // n: the last pattern, forwards
+inline constexpr std::int16_t kTextSearchBackCode = 15;  // N: the last pattern, backwards
 
 // The Command of a function key's code.
 constexpr std::int16_t FunctionKeyCommand(int code) {

@@ -25,6 +25,10 @@ constexpr Byte kRightScan = 0x4D;
 constexpr Byte kEndScan = 0x4F;
 constexpr Byte kDownScan = 0x50;
 constexpr Byte kPgDnScan = 0x51;
+constexpr Byte kAltF7Scan = 0x6E;
+constexpr Byte kSlashChar = '/';
+constexpr Byte kNextChar = 'n';
+constexpr Byte kPreviousChar = 'N';
 
 // The scroll mark pairs: nothing more, more above, more below, more both ways.
 constexpr Byte kScrollMarks[4][2] = {{' ', ' '}, {' ', 0x18}, {0x19, ' '}, {0x19, 0x18}};
@@ -32,6 +36,17 @@ constexpr int kMarkNone = 0;
 constexpr int kMarkAbove = 1;
 constexpr int kMarkBelow = 2;
 constexpr int kMarkBoth = 3;
+
+// The cells to mark at the next call, and what they held before the mark.
+struct CellMark {
+  bool pending;
+  std::int16_t row;
+  std::int16_t left;
+  std::int16_t right;
+  Byte saved[2 * 80];
+};
+
+CellMark cell_mark;
 
 // How a cursor key ends.
 enum class KeyEnd { kIgnore, kMove, kRedraw };
@@ -329,6 +344,12 @@ bool LeavingCommand(const KeyRecord& key, int selected, std::int16_t& command) {
     command = FunctionKeyCommand(kSearchBackCode);
   } else if (scan >= kF1Scan && scan <= kF10Scan) {
     command = FunctionKeyCommand(kF1Code + scan - kF1Scan);
+  } else if (character == kSlashChar || scan == kAltF7Scan) {
+    command = FunctionKeyCommand(kTextSearchCode);
+  } else if (character == kNextChar) {
+    command = FunctionKeyCommand(kTextSearchOnCode);
+  } else if (character == kPreviousChar) {
+    command = FunctionKeyCommand(kTextSearchBackCode);
   } else {
     return false;
   }
@@ -376,7 +397,34 @@ Byte WheelScan(const MouseEvent& mouse) {
   return 0;
 }
 
+// Shows the mark asked for, keeping the cells it covers; returns whether it is shown.
+bool ShowCellMark(CellAttribute attribute) {
+  if (!cell_mark.pending) return false;
+  cell_mark.pending = false;
+  KeyRecord unused{};
+  const auto width = static_cast<std::int16_t>(cell_mark.right - cell_mark.left + 1);
+  ScreenService(kSaveRect, cell_mark.row, cell_mark.row, cell_mark.saved, width, 0, 0,
+                static_cast<std::int16_t>(cell_mark.left - 1), unused, nullptr);
+  HighlightCells(cell_mark.row, cell_mark.left, cell_mark.right, attribute);
+  return true;
+}
+
+void HideCellMark() {
+  KeyRecord unused{};
+  const auto width = static_cast<std::int16_t>(cell_mark.right - cell_mark.left + 1);
+  ScreenService(kRestoreRect, cell_mark.row, cell_mark.row, cell_mark.saved, width, 0, 0,
+                static_cast<std::int16_t>(cell_mark.left - 1), unused, nullptr);
+}
+
 }  // namespace
+
+void MarkCellsOnce(std::int16_t row, std::int16_t left, std::int16_t right) {
+  cell_mark.pending =
+      row >= 1 && row <= kScreenRows && left >= 1 && left <= right && right <= kScreenColumns;
+  cell_mark.row = row;
+  cell_mark.left = left;
+  cell_mark.right = right;
+}
 
 void RunViewer(const TextLine* lines, std::int16_t line_count, const LinkEntry* links,
                std::int16_t link_count, const ScreenWindow& window, std::int16_t& top_line,
@@ -410,11 +458,13 @@ void RunViewer(const TextLine* lines, std::int16_t line_count, const LinkEntry* 
     } else if (end == KeyEnd::kMove) {
       Move(v);
     }
+    const bool marked = ShowCellMark(selected_link_attribute);
     v.direction = kNoScroll;
     v.previous = v.selected;
     WriteScrollMark(v);
     KeyRecord key{};
     ReadKey(key);
+    if (marked) HideCellMark();
     if (key.code == kMouseKey) {
       const MouseEvent mouse = LastMouseEvent();
       if (ClickCommand(v, mouse, command)) {

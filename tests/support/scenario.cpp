@@ -11,12 +11,14 @@
 #include "display/cp866.h"
 #include "search/link_search.h"
 #include "search/pattern_entry.h"
+#include "search/text_search.h"
 #include "support/memory_platform.h"
 
 void ResetReader() {
   ResetMemoryPlatform();
   ResetPatternHistory();
   ResetSearchPattern();
+  ResetTextSearch();
 }
 
 ScratchDirectory InstallDatabase(const WriterDatabase& database) {

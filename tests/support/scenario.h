@@ -9,7 +9,7 @@
 #include "database/database_writer.h"
 #include "support/scratch_directory.h"
 
-// A fresh reader: the in-memory platform reset, the search pattern and its history as at the
+// A fresh reader: the in-memory platform reset, the search patterns and their history as at the
 // start of a run.
 void ResetReader();
 
