@@ -111,6 +111,7 @@ const ParseCase kParseCases[] = {
     {"the modified key over the entry's", Entry::kXterm, {"\033[1;5D"}, {key::kCtrlLeft}},
     {"Shift/F7 over the entry's F19", Entry::kXterm, {"\033[18;2~"}, {key::kShiftF7}},
     {"Ctrl/F7 as a fallback", Entry::kXterm, {"\033[18;5~"}, {key::kCtrlF7}},
+    {"Alt/F7 as xterm sends it", Entry::kXterm, {"\033[18;3~"}, {0x6E00}},
     {"a fallback the entry gives no key stays none", Entry::kXterm, {"\033Ox"}, {}},
     {"Backspace from the entry", Entry::kXterm, {"\177"}, {key::kBackspace}},
     {"BS is Ctrl/Backspace where the entry has DEL",
@@ -165,6 +166,18 @@ TEST_P(KeyParserTest, GivesThePcKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bursts, KeyParserTest, testing::ValuesIn(kParseCases));
+
+// xterm's entry has Alt/F7 as F55, a key the PC lacks: the PC's Alt/F7 goes over it.
+TEST(KeyParserAltF7Test, GoesOverTheEntrysF55) {
+  static KeyParser parser;
+  ResetKeyParser(parser);
+  ASSERT_TRUE(BindKeySequence(parser, "\033[18;3~", 0, Binding::kAsGiven));
+  BindFallbackKeys(parser);
+  std::vector<std::uint16_t> keys;
+  Feed(parser, "\033[18;3~", keys);
+  PassDelay(parser, keys);
+  EXPECT_EQ(keys, std::vector<std::uint16_t>({0x6E00}));
+}
 
 TEST(KeyParserWaitTest, WaitsForTheDelayOnlyWhereMoreBytesCouldFollow) {
   struct WaitCase {

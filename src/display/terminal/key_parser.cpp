@@ -19,14 +19,15 @@ struct Fallback {
   std::uint16_t key;
 };
 
-// Shift/F7 and Ctrl/F7 have no key of their own in terminal entries (F19 is Shift/F7 to xterm
-// but Shift/F9 to the Linux console), so their sequences are bound even where the entry has them;
-// so is xterm's Shift/Tab, which entries with a back tab of their own give another name.
+// Shift/F7, Ctrl/F7 and Alt/F7 have no key of their own in terminal entries (F19 is Shift/F7 to
+// xterm but Shift/F9 to the Linux console), so their sequences are bound even where the entry has
+// them; so is xterm's Shift/Tab, which entries with a back tab of their own give another name.
 constexpr Fallback kShiftedFunction[] = {
     {"\033[Z", Extended(0x0F)},     {"\033[18;2~", Extended(0x5A)},  // xterm
     {"\033[31~", Extended(0x5A)},                                    // VT220, Linux console, rxvt
     {"\033[18;5~", Extended(0x64)},                                  // xterm
     {"\033[18^", Extended(0x64)},                                    // rxvt
+    {"\033[18;3~", Extended(0x6E)},  // xterm's Alt/F7, F55 to curses: the text search
 };
 
 constexpr std::uint16_t kHome = Extended(0x47);
