@@ -1,0 +1,236 @@
+// The text search across the whole database, through the whole reader on the in-memory
+// platform: the page, the selected reference and the marked match it shows, the history, the
+// wrap-around, the not-found box and the subsections it cannot read.
+#include <gtest/gtest.h>
+
+#include "support/memory_platform.h"
+#include "support/scenario.h"
+
+namespace {
+
+ProgramState state;
+
+constexpr std::uint16_t kSlash = 0x352F;
+constexpr std::uint16_t kAltF7 = 0x6E00;
+constexpr std::uint16_t kNext = 0x316E;      // n
+constexpr std::uint16_t kPrevious = 0x314E;  // N
+
+// 1 a menu; 2 a short text with "золото" on line 3; 3 a text of 45 lines with "ЗОЛОТО" twice on
+// line 33; 4 a text with an additional-information block holding "серебро"; 5 a title that
+// alone holds "пятый"; 6 and 7 hold "платина" but cannot be read (a record past the end of the
+// file, a stream the file ends in); 8 holds it and can.
+WriterDatabase SearchDatabase() {
+  WriterDatabase db;
+  db.title = ToCp866("Поиск по тексту");
+  WriterSubsection menu;
+  menu.number = 1;
+  menu.title = ToCp866("Главное меню");
+  menu.lines.push_back(TextLineWith("Разделы:"));
+  menu.lines.push_back(TextLineWith("  Клавиши чтения", {{2, "Клавиши"}}));
+  menu.lines.push_back(TextLineWith("  Длинный текст", {{3, "Длинный"}}));
+  menu.lines.push_back(TextLineWith("  Справка с блоком", {{4, "Справка"}}));
+  db.subsections.push_back(menu);
+
+  WriterSubsection keys = NumberedSubsection(2, "Клавиши", 5, {{4, 1, "меню"}});
+  keys.lines[2] = TextLineWith("Строка 3: золото");
+  db.subsections.push_back(keys);
+
+  WriterSubsection long_text = NumberedSubsection(
+      3, "Длинный текст", 45, {{5, 2, "первая"}, {30, 2, "вторая"}, {40, 1, "меню"}});
+  long_text.lines[32] = TextLineWith("Строка 33: тут ЗОЛОТО, и еще Золото");
+  db.subsections.push_back(long_text);
+
+  WriterSubsection block = NumberedSubsection(4, "Справка с блоком", 3, {{2, 1, "меню"}});
+  WriterLine in_block = TextLineWith("В блоке: серебро и ссылка", {{2, "ссылка"}});
+  in_block.block = true;
+  block.lines.push_back(in_block);
+  db.subsections.push_back(block);
+
+  db.subsections.push_back(NumberedSubsection(5, "Пятый раздел", 2));
+  WriterSubsection unreadable = NumberedSubsection(6, "Без записи", 2);
+  unreadable.lines[0] = TextLineWith("платина");
+  db.subsections.push_back(unreadable);
+  db.entries.push_back(WriterEntry{6, 500, 0});
+  db.subsections.push_back(NumberedSubsection(8, "Восьмой", 3));
+  db.subsections.back().lines[1] = TextLineWith("Строка 2: тоже платина");
+  // Last in the file, so that the file ends inside its stream.
+  WriterSubsection cut;
+  cut.number = 7;
+  cut.raw = ToCp866("Обрезанный") + "\xFC" + ToCp866("платина") + "\xFC" + ToCp866("еще");
+  db.subsections.push_back(cut);
+  return db;
+}
+
+std::string Compare(const std::string& name, const Byte* cells = memory.cells) {
+  return CompareScreen(OVRIN_SCENARIO_DIR, name, cells);
+}
+
+std::vector<std::uint16_t> Typed(const std::string& utf8) {
+  std::vector<std::uint16_t> keys;
+  for (char c : ToCp866(utf8))
+    keys.push_back(key::Char(static_cast<Byte>(c)));
+  return keys;
+}
+
+// The search box, the pattern typed, ENTER.
+std::vector<std::uint16_t> Search(const std::string& utf8, std::uint16_t opener = kSlash) {
+  std::vector<std::uint16_t> keys = {opener};
+  for (std::uint16_t k : Typed(utf8))
+    keys.push_back(k);
+  keys.push_back(key::kEnter);
+  return keys;
+}
+
+std::vector<std::uint16_t> operator+(std::vector<std::uint16_t> a,
+                                     const std::vector<std::uint16_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+int RunScript(const std::vector<std::uint16_t>& keys) {
+  ResetReader();
+  ScratchDirectory directory = InstallDatabase(SearchDatabase());
+  for (std::uint16_t k : keys)
+    PressKey(k);
+  return RunReader(state);
+}
+
+// Row 1-based, columns first..last: all in attribute.
+bool Marked(int row, int first, int last, Byte attribute = 0x70) {
+  for (int c = first; c <= last; ++c) {
+    if (CellAttr(row, c) != attribute) return false;
+  }
+  return true;
+}
+
+TEST(TextSearch, AMatchInAnotherSubsectionIsShownLikeAFollowedReference) {
+  // "золото" is first in subsection 2; n goes on to subsection 3, line 33 of 45.
+  ASSERT_EQ(RunScript(Search("золото") + std::vector<std::uint16_t>{kNext}), -1);
+  EXPECT_EQ(state.current_subsection, 3);
+  EXPECT_EQ(state.top_line, 24);      // line 33 lies on the last page
+  EXPECT_EQ(state.selected_link, 3);  // the reference on line 40, the first after the match
+  EXPECT_EQ(Compare("text_search_match"), "");
+  // Row 3 + 33 - 24; "Строка 33: тут " is 15 characters, so the match is columns 17 to 22.
+  EXPECT_TRUE(Marked(12, 17, 22));
+  EXPECT_EQ(memory.tones, 0);
+}
+
+TEST(TextSearch, TheMarkGoesWithTheNextKey) {
+  ASSERT_EQ(RunScript(Search("золото") + std::vector<std::uint16_t>{kNext, key::kRight}), -1);
+  EXPECT_EQ(state.current_subsection, 3);
+  EXPECT_TRUE(Marked(12, 17, 22, 0x17));
+}
+
+TEST(TextSearch, EscComesBackToWhereTheSearchStarted) {
+  // From the long text's second page, reference 2 selected, to subsection 4 and back.
+  const std::vector<std::uint16_t> into = {key::kDown, key::kEnter, key::kPgDn};
+  ASSERT_EQ(RunScript(into), -1);
+  ASSERT_EQ(state.current_subsection, 3);
+  const std::string before = ScreenDump(memory.cells);
+  ASSERT_EQ(RunScript(into + Search("серебро") + std::vector<std::uint16_t>{key::kEsc}), -1);
+  EXPECT_EQ(state.current_subsection, 3);
+  EXPECT_EQ(state.top_line, 23);
+  EXPECT_EQ(state.selected_link, 2);
+  EXPECT_EQ(ScreenDump(memory.cells), before);
+}
+
+TEST(TextSearch, AMatchInTheSubsectionShownOnlyMovesThePage) {
+  // The second "золото" of line 33 after the first: the history holds only subsection 2.
+  const std::vector<std::uint16_t> keys = Search("золото") + std::vector<std::uint16_t>{kNext};
+  ASSERT_EQ(RunScript(keys + std::vector<std::uint16_t>{kNext}), -1);
+  EXPECT_EQ(state.current_subsection, 3);
+  EXPECT_EQ(Compare("text_search_next"), "");
+  EXPECT_TRUE(Marked(12, 31, 36));  // "Золото" after "тут ЗОЛОТО, и еще "
+  ASSERT_EQ(RunScript(keys + std::vector<std::uint16_t>{kNext, key::kEsc}), -1);
+  EXPECT_EQ(state.current_subsection, 2);
+  ASSERT_EQ(RunScript(keys + std::vector<std::uint16_t>{kNext, key::kEsc, key::kEsc}), -1);
+  EXPECT_EQ(state.current_subsection, 1);
+}
+
+struct WrapCase {
+  const char* what;
+  std::vector<std::uint16_t> repeats;
+  int subsection;
+  int row;
+  int first_column;
+};
+
+TEST(TextSearch, NAndCapitalNWrapAround) {
+  const WrapCase cases[] = {
+      {"n past the last match comes round to the first", {kNext, kNext, kNext}, 2, 5, 12},
+      {"N before the first match goes round to the last", {kPrevious}, 3, 12, 31},
+      {"N after n goes back", {kNext, kNext, kPrevious}, 3, 12, 17},
+  };
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(RunScript(Search("золото") + c.repeats), -1);
+    EXPECT_EQ(state.current_subsection, c.subsection);
+    EXPECT_TRUE(Marked(c.row, c.first_column, c.first_column + 5));
+  }
+}
+
+TEST(TextSearch, AMatchInTheAdditionalInformationBlock) {
+  ASSERT_EQ(RunScript(Search("СЕРЕБРО")), -1);
+  EXPECT_EQ(state.current_subsection, 4);
+  EXPECT_EQ(state.selected_link, 2);  // "ссылка" in the block, after the match
+  EXPECT_EQ(Compare("text_search_block"), "");
+}
+
+TEST(TextSearch, AMatchInATitle) {
+  ASSERT_EQ(RunScript(Search("пятый")), -1);
+  EXPECT_EQ(state.current_subsection, 5);
+  EXPECT_EQ(Compare("text_search_title"), "");
+}
+
+TEST(TextSearch, NoMatchShowsTheNotFoundBoxAndChangesNothing) {
+  ASSERT_EQ(RunScript({key::kDown}), -1);
+  const std::string before = ScreenDump(memory.cells);
+  ASSERT_EQ(RunScript(std::vector<std::uint16_t>{key::kDown} + Search("нигде") +
+                      std::vector<std::uint16_t>{key::kEsc}),
+            -1);
+  EXPECT_EQ(memory.tones, 1);
+  EXPECT_EQ(Compare("text_search_not_found", memory.cells_at_last_tone), "");
+  EXPECT_EQ(state.current_subsection, 1);  // the ESC went to the box
+  EXPECT_EQ(state.selected_link, 2);
+  EXPECT_EQ(ScreenDump(memory.cells), before);
+}
+
+TEST(TextSearch, SubsectionsThatCannotBeReadAreSkipped) {
+  ASSERT_EQ(RunScript(Search("платина")), -1);
+  EXPECT_EQ(state.current_subsection, 8);
+  EXPECT_EQ(Compare("text_search_damaged_skipped"), "");
+  // Round again: 6 and 7 are skipped once more, and 8 is found again.
+  ASSERT_EQ(RunScript(Search("платина") + std::vector<std::uint16_t>{kNext}), -1);
+  EXPECT_EQ(state.current_subsection, 8);
+  EXPECT_EQ(memory.tones, 0);
+}
+
+TEST(TextSearch, EscAndBlankPatternsDoNothing) {
+  ASSERT_EQ(RunScript({}), -1);
+  const std::string before = ScreenDump(memory.cells);
+  const std::vector<std::uint16_t> scripts[] = {
+      {kSlash, key::Char('x'), key::kEsc},
+      {kAltF7, key::kEnter},
+      Search("   "),
+      {kNext},
+      {kPrevious},
+  };
+  for (const std::vector<std::uint16_t>& keys : scripts) {
+    ASSERT_EQ(RunScript(keys), -1);
+    EXPECT_EQ(memory.tones, 0);
+    EXPECT_EQ(ScreenDump(memory.cells), before);
+  }
+}
+
+TEST(TextSearch, AltF7OpensTheSameBoxWithItsOwnTitleAndTheSharedHistory) {
+  // A link search's pattern comes back in the text search's box: the history holds the first
+  // blank entry and "z", and the box starts on the last.
+  ASSERT_EQ(
+      RunScript({key::F(7), key::Char('z'), key::kEnter, key::kEsc, kAltF7, key::kUp, key::kUp}),
+      -1);
+  EXPECT_EQ(Compare("text_search_box"), "");
+  ASSERT_EQ(RunScript(Search("золото", kAltF7)), -1);
+  EXPECT_EQ(state.current_subsection, 2);
+}
+
+}  // namespace
