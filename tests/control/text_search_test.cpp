@@ -233,4 +233,89 @@ TEST(TextSearch, AltF7OpensTheSameBoxWithItsOwnTitleAndTheSharedHistory) {
   EXPECT_EQ(state.current_subsection, 2);
 }
 
+// The search reads the streams as stored before it decodes any: whatever form a line takes in
+// the file, a match in the decoded text is found, and only there.
+struct StoredCase {
+  const char* what;
+  std::vector<WriterLine> lines;  // of subsection 2
+  std::string title;    // of subsection 2, code page 866; without lines, its whole stream as stored
+  std::string pattern;  // UTF-8
+  bool found;
+};
+
+WriterLine Centred(const std::string& utf8) {
+  WriterLine line = TextLineWith(utf8);
+  line.centred = true;
+  return line;
+}
+
+WriterLine WithLink(const std::string& utf8, int target, int column, int length) {
+  WriterLine line = TextLineWith(utf8);
+  line.links.push_back(WriterLink{target, length, column});
+  return line;
+}
+
+std::vector<StoredCase> StoredCases() {
+  // 80 characters on one line: the last two are past column 78.
+  const std::string cut = "\xFC" + std::string(70, 'x') + "abcdefghij" + "\xFC\xFF";
+  return {
+      {"a reference starting inside a word", {WithLink("тутзолото", 1, 6, 4)}, "", "золото", true},
+      {"a centred line, with blanks before it", {Centred("серебро")}, "", " серебро", true},
+      {"a run of blanks stored as a code", {TextLineWith("a     b")}, "", "A     B", true},
+      {"a run of blanks one short", {TextLineWith("a     b")}, "", "a    b", false},
+      {"the last characters of a line cut at 78", {}, ToCp866("Второй") + cut, "eFGH", true},
+      {"characters past column 78", {}, ToCp866("Второй") + cut, "fghi", false},
+      {"a word across two lines",
+       {TextLineWith("пла"), TextLineWith("тина")},
+       "",
+       "платина",
+       false},
+      {"FDh and FEh inside a line", {TextLineWith("цена ¤5 ■")}, "", "¤5 ■", true},
+      {"a title with bytes that are codes in the lines",
+       {TextLineWith("x")},
+       ToCp866("Ёлка ■ √1"),
+       "ёлка ■ √1",
+       false},
+      {"the same title, its own case",
+       {TextLineWith("x")},
+       ToCp866("Ёлка ■ √1"),
+       "Ёлка ■ √1",
+       true},
+      {"a reference whose target reads as the stream's end",
+       {WithLink("раз два", 0xFF, 1, 3), TextLineWith("искомое")},
+       "",
+       "искомое",
+       true},
+      {"a reference whose target reads as a line end",
+       {WithLink("раз два", 0xFC, 5, 3), TextLineWith("искомое")},
+       "",
+       "ИСКОМОЕ",
+       true},
+  };
+}
+
+class TextSearchStored : public testing::TestWithParam<StoredCase> {};
+
+TEST_P(TextSearchStored, FindsWhatTheDecodedTextHolds) {
+  const StoredCase& c = GetParam();
+  WriterDatabase db;
+  db.title = "Stored";
+  db.subsections.push_back(NumberedSubsection(1, "Меню", 1));
+  WriterSubsection s;
+  s.number = 2;
+  s.title = c.title.empty() ? ToCp866("Второй") : c.title;
+  s.lines = c.lines;
+  if (c.lines.empty()) s.raw = c.title;
+  db.subsections.push_back(s);
+  ResetReader();
+  ScratchDirectory directory = InstallDatabase(db);
+  for (std::uint16_t k : Search(c.pattern))
+    PressKey(k);
+  ASSERT_EQ(RunReader(state), -1) << c.what;
+  EXPECT_EQ(state.current_subsection, c.found ? 2 : 1) << c.what;
+  EXPECT_EQ(memory.tones, c.found ? 0 : 1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, TextSearchStored, testing::ValuesIn(StoredCases()));
+
 }  // namespace
