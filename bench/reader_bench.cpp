@@ -1,5 +1,5 @@
-// The reader's own costs on the in-memory platform: the decoder over a maximal database, and a
-// session of cursor and paging keys through the whole program.
+// The reader's own costs on the in-memory platform: the decoder over a maximal database, a text
+// search through all of it, and a session of cursor and paging keys through the whole program.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,8 +10,10 @@
 #include "control/startup.h"
 #include "database/database_file.h"
 #include "database/subsection_decoder.h"
+#include "search/text_search.h"
 #include "support/memory_platform.h"
 #include "support/scratch_directory.h"
+#include "viewer/command.h"
 
 namespace {
 
@@ -70,6 +72,43 @@ void DecodeEverySubsection(benchmark::State& run) {
       count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(DecodeEverySubsection)->Unit(benchmark::kMillisecond);
+
+// One text search that finds nothing: every subsection of the maximal database read and passed
+// over, the box typed into and the not-found box shown on the way.
+void TextSearchFindingNothing(benchmark::State& run) {
+  static const WriterDatabase database = MaximalDatabase();
+  static const long stream_bytes = StreamBytes(database);
+  static DecodeState state;
+  ResetMemoryPlatform();
+  ResetTextSearch();
+  memory.program_path = InstallDatabase(database) + "ovrin";
+  LocateProgramDirectory(state.path);
+  state.status = 0;
+  OpenDatabase(state.path, state.status);
+  if (state.status != 0) {
+    run.SkipWithError("the generated database cannot be opened");
+    return;
+  }
+  ReadDirectory(state.buffer, state.title, state.directory);
+  // "Справочник": a word of the language the generated text is in, which it never holds.
+  const Byte pattern[] = {0x91, 0xAF, 0xE0, 0xA0, 0xA2, 0xAE, 0xE7, 0xAD, 0xA8, 0xAA};
+  for (auto _ : run) {
+    for (Byte c : pattern)
+      PressKey(c);
+    PressKey(0x1C0D);  // ENTER
+    TextMatch match{};
+    std::int16_t top_line = 1;
+    std::int16_t selected_link = 1;
+    if (SearchText(state.directory, 1, 1, kTextSearchCode, match, top_line, selected_link)) {
+      run.SkipWithError("the search found the pattern");
+      return;
+    }
+  }
+  run.SetBytesProcessed(run.iterations() * stream_bytes);
+  run.counters["subsections"] = state.directory.count;
+  run.counters["stream_bytes"] = static_cast<double>(stream_bytes);
+}
+BENCHMARK(TextSearchFindingNothing)->Unit(benchmark::kMillisecond);
 
 ProgramState program;
 

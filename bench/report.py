@@ -64,6 +64,7 @@ def ratio(ours, theirs):
 def build_rows(reader, terminal):
     keys = benchmark(reader, "CursorAndPagingKeys")
     decode = benchmark(reader, "DecodeEverySubsection")
+    search = benchmark(reader, "TextSearchFindingNothing")
     first = terminal["first_frame"]
     ours_keys, less_keys = terminal["keys"]["ovrin"], terminal["keys"]["less"]
     session = terminal["session"]
@@ -112,6 +113,9 @@ def build_rows(reader, terminal):
         o >= 300, 0)
     row("Decoding, per subsection", decode["seconds_per_subsection"] * 1e6, None, "µs", "", None,
         2)
+    o = search["real_time"]
+    row(f"Text search finding nothing, {int(search['subsections'])} subsections, "
+        f"{search['stream_bytes'] / 1e6:.1f} MB of stream", o, None, "ms", "< 100 ms", o < 100, 1)
     o = box["cpu_seconds"] * 1e3
     row(f"Idle CPU: message box waiting ({box['seconds']:.1f} s)", o, None, "ms",
         "< 10 ms per 5 s", o * 5 / box["seconds"] < 10, 1)

@@ -120,11 +120,11 @@ void FoldPattern(const Byte* pattern, int length, FoldedPattern& folded) {
   folded.kind[kStreamEndCode] = 3;
 }
 
-// Makes the window hold offset and, short of the end of the file, at least want bytes behind
-// it. False when offset lies at or past the end or the read fails.
+// Makes the window hold offset and, short of the end of the file, more than want bytes from
+// it on. False when offset lies at or past the end or the read fails.
 bool WindowAt(long long offset, int want) {
   const long long end = window.start + window.length;
-  if (offset >= window.start && offset < end && (end - offset >= want || end == window.file_size)) {
+  if (offset >= window.start && offset < end && (end - offset > want || end == window.file_size)) {
     return true;
   }
   if (offset < 0 || offset >= window.file_size) return false;

@@ -233,6 +233,24 @@ TEST(TextSearch, AltF7OpensTheSameBoxWithItsOwnTitleAndTheSharedHistory) {
   EXPECT_EQ(state.current_subsection, 2);
 }
 
+// The file is read a window at a time: a database several windows long is searched through,
+// wherever a window happens to end.
+TEST(TextSearch, ADatabaseLongerThanTheReadWindow) {
+  WriterDatabase db;
+  db.title = "Long";
+  for (int k = 1; k <= 400; ++k)
+    db.subsections.push_back(NumberedSubsection(k, "Раздел", 40));
+  db.subsections.back().lines[30] = TextLineWith("Строка 31: последняя");
+  ResetReader();
+  ScratchDirectory directory = InstallDatabase(db);
+  for (std::uint16_t k : Search("последняя") + std::vector<std::uint16_t>{kNext, kPrevious})
+    PressKey(k);
+  ASSERT_EQ(RunReader(state), -1);
+  EXPECT_EQ(state.current_subsection, 400);
+  EXPECT_EQ(state.top_line, 19);  // 40 lines: line 31 lies on the last page
+  EXPECT_EQ(memory.tones, 0);
+}
+
 // The search reads the streams as stored before it decodes any: whatever form a line takes in
 // the file, a match in the decoded text is found, and only there.
 struct StoredCase {
