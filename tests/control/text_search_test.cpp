@@ -251,6 +251,28 @@ TEST(TextSearch, ADatabaseLongerThanTheReadWindow) {
   EXPECT_EQ(memory.tones, 0);
 }
 
+// The largest database the reader holds: 4096 subsections of 218 lines and 256 references.
+TEST(TextSearch, AFullDatabaseIsSearchedThrough) {
+  WriterDatabase db;
+  db.title = "Full";
+  for (int k = 1; k <= kMaxSubsections; ++k) {
+    std::vector<LineRef> references;
+    for (int r = 1; r <= kMaxLinks; ++r)
+      references.push_back({r / 2 + 1, (k + r) % kMaxSubsections + 1, r % 2 == 0 ? "ab" : "cd"});
+    db.subsections.push_back(NumberedSubsection(k, "Раздел", kMaxLines, references));
+  }
+  db.subsections.back().lines.back() = TextLineWith("Строка 218: конец");
+  ResetReader();
+  ScratchDirectory directory = InstallDatabase(db);
+  for (std::uint16_t k : Search("нигде") + std::vector<std::uint16_t>{key::kEsc} + Search("КОНЕЦ"))
+    PressKey(k);
+  ASSERT_EQ(RunReader(state), -1);
+  EXPECT_EQ(memory.tones, 1);  // "нигде"
+  EXPECT_EQ(state.current_subsection, kMaxSubsections);
+  EXPECT_EQ(state.top_line, kMaxLines - 21);
+  EXPECT_EQ(state.selected_link, kMaxLinks);  // none after the match: the last one
+}
+
 // The search reads the streams as stored before it decodes any: whatever form a line takes in
 // the file, a match in the decoded text is found, and only there.
 struct StoredCase {

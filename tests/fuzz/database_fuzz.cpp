@@ -1,6 +1,7 @@
 // Fuzz target: any bytes as the help database, met as the reader meets it: opened, its
 // directory read, then every subsection the directory names decoded. A failed read
-// ends the reader with its I/O report (ProgramExit here); nothing else may go wrong.
+// ends the reader with its I/O report (ProgramExit here); nothing else may go wrong. Then text
+// searches through all of it, which must never end the reader: what they cannot read they skip.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -9,9 +10,28 @@
 #include "database/database_file.h"
 #include "database/subsection_decoder.h"
 #include "fuzz/fuzz_support.h"
+#include "search/text_search.h"
 #include "support/memory_platform.h"
+#include "viewer/command.h"
 
-namespace {}  // namespace
+namespace {
+
+// A search for text typed into the box (code page 866), then one repeated backwards. Any end of
+// the reader inside them aborts: ProgramExit is not caught here.
+void SearchAll(const SubsectionDirectory& directory, const char* text) {
+  ResetTextSearch();
+  for (const char* c = text; *c != '\0'; ++c)
+    PressKey(static_cast<Byte>(*c));
+  PressKey(0x1C0D);  // ENTER
+  TextMatch match{};
+  std::int16_t top_line = 1;
+  std::int16_t selected_link = 1;
+  const std::int16_t current = directory.count >= 1 ? 1 : 0;
+  SearchText(directory, current, 1, kTextSearchCode, match, top_line, selected_link);
+  SearchText(directory, current, 1, kTextSearchBackCode, match, top_line, selected_link);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const auto reader = std::make_unique<ReaderData>();
@@ -45,5 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     CheckDecoded(reader->text, reader->links);
   }
+  // One character that streams hold often, and one across a blank.
+  SearchAll(directory, "a");
+  SearchAll(directory, "\xFD a");
   return 0;
 }
