@@ -22,6 +22,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The address sanitizer reserves terabytes of address space for its shadow memory and adds
+// memory of its own: under it the address space is left unlimited and the memory bound is
+// wider. The tool refuses the endless inputs before reading them either way.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+constexpr long kSmallMemoryKb = kAddressSanitizer ? 160 * 1024 : 32 * 1024;
+
 struct Limits {
   long file_size = -1;       // RLIMIT_FSIZE, bytes
   long address = -1;         // RLIMIT_AS, bytes
@@ -66,7 +82,7 @@ ToolRun RunTool(const std::string& dir, const std::vector<std::string>& args, Li
       rlimit limit{static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (limits.address >= 0) {
+    if (limits.address >= 0 && !kAddressSanitizer) {
       rlimit limit{static_cast<rlim_t>(limits.address), static_cast<rlim_t>(limits.address)};
       setrlimit(RLIMIT_AS, &limit);
     }
@@ -306,7 +322,7 @@ TEST_P(Inputs, RefusedAtOnceInLittleMemory) {
   ToolRun run = RunTool(dir_.path, c.args, limits);
   EXPECT_EQ(run.status, c.status) << run.err;
   EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
-  EXPECT_LT(run.max_rss_kb, 32 * 1024);
+  EXPECT_LT(run.max_rss_kb, kSmallMemoryKb);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -355,7 +371,7 @@ TEST_F(ToolFiles, AHugeSparseDatabaseCostsLittleMemory) {
     if (args[0] != "decompile") {
       EXPECT_TRUE(Contains(run.err, "after record 32767")) << run.err;
     }
-    EXPECT_LT(run.max_rss_kb, 32 * 1024);
+    EXPECT_LT(run.max_rss_kb, kSmallMemoryKb);
   }
   EXPECT_TRUE(Contains(ReadFile(Path("sparse.ovh")), "new line 150 of part 20"));
 }
