@@ -42,6 +42,8 @@ constexpr char kHelp[] =
     "  F6               the user's own screen, until a key is pressed\n"
     "  F7               search the references of the subsection for a pattern\n"
     "  Shift-F7 Ctrl-F7 repeat that search forwards or backwards\n"
+    "  / Alt-F7         search the text of every subsection for a pattern\n"
+    "  n N              repeat that search forwards or backwards\n"
     "  F9               run one shell command\n"
     "  F10              quit\n"
     "\n"
