@@ -268,6 +268,7 @@ KeyStep TakeKey(KeyParser& parser, std::uint16_t& key) {
       if (key != 0) return KeyStep::kKey;
       continue;
     }
+    if (longer && !now) return KeyStep::kUnfinished;
     // The mouse's reports, which the terminal platform leaves out of the table: no key starts as
     // they do, and a report's bytes must never become keys.
     if (StartsMouseReport(parser)) {
@@ -282,7 +283,6 @@ KeyStep TakeKey(KeyParser& parser, std::uint16_t& key) {
       if (report == Report::kWhole) return KeyStep::kMouse;
       continue;
     }
-    if (longer && !now) return KeyStep::kUnfinished;
     if (held[0] == kEscape) {
       // An escape sequence the table does not know must not act as ESC: it is swallowed.
       if (parser.held_count >= 2 && (held[1] == '[' || held[1] == 'O')) {
