@@ -35,8 +35,8 @@ add_dependencies(reader compressed_pages)
 install(FILES "${compressed_dir}/ovrin.1.gz" "${compressed_dir}/ovrin-db.1.gz"
         DESTINATION share/man/man1)
 install(FILES "${compressed_dir}/ovrin-source.5.gz" DESTINATION share/man/man5)
-install(FILES README.md docs/source-format.md docs/terminal.md packaging/copyright
-              "${compressed_dir}/changelog.gz"
+file(GLOB documents CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
+install(FILES README.md ${documents} packaging/copyright "${compressed_dir}/changelog.gz"
         DESTINATION share/doc/ovrin)
 # Two findings of lintian that hold by design: curses is linked into the reader statically, so
 # that it needs nothing but libc, and the database's name, which the reader opens, looks like
