@@ -133,3 +133,11 @@ struct MouseEvent {
 
 // The event behind the last kMouseKey read; kNone before any.
 MouseEvent LastMouseEvent();
+
+// --- Beyond the PC: a cursor that screen readers can follow --------------------------------
+
+// The cell, 1-based on the 25x80 screen, on which the cursor stands while it is hidden, so that
+// a screen reader or a Braille display following the cursor finds what is selected; nothing
+// visible changes. Row or column 0 is no place: the hidden cursor stays wherever drawing left
+// it. A shown cursor stands where SetCursorPosition put it, whatever the place.
+void SetHiddenCursorPlace(int row, int column);

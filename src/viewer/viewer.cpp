@@ -77,19 +77,40 @@ bool IsShown(const Viewer& v, int line) {
   return line >= v.first && line <= v.last;
 }
 
-// Paints the cells of a shown reference, clipped to the text area so that a chain reaching
-// past the line or starting beyond it never colours the frame.
-void PaintLink(const Viewer& v, int link, CellAttribute attribute) {
+// The cells of a shown reference, clipped to the text area so that a chain reaching past the
+// line or starting beyond it never colours the frame; false when none is left.
+bool LinkCells(const Viewer& v, int link, int& row, int& start, int& end) {
   const LinkEntry& entry = v.links[link];
   int area_right = v.window.right - 1;
-  if (entry.column < 1) return;
-  int start = v.window.left + entry.column;
-  if (start > area_right) return;
-  int end = std::min(start + entry.length - 1, area_right);
-  if (end < start) return;
-  int row = v.window.top + 2 + entry.line - v.first;
+  if (entry.column < 1) return false;
+  start = v.window.left + entry.column;
+  if (start > area_right) return false;
+  end = std::min(start + entry.length - 1, area_right);
+  if (end < start) return false;
+  row = v.window.top + 2 + entry.line - v.first;
+  return true;
+}
+
+void PaintLink(const Viewer& v, int link, CellAttribute attribute) {
+  int row = 0;
+  int start = 0;
+  int end = 0;
+  if (!LinkCells(v, link, row, start, end)) return;
   HighlightCells(static_cast<std::int16_t>(row), static_cast<std::int16_t>(start),
                  static_cast<std::int16_t>(end), attribute);
+}
+
+// The hidden cursor goes to the first cell of the selected reference, so that a screen reader
+// following it finds the selection; without one shown, to the text area's first cell.
+void PlaceHiddenCursor(const Viewer& v) {
+  int row = 0;
+  int start = 0;
+  int end = 0;
+  if (v.m > 0 && IsShown(v, LineOf(v, v.selected)) && LinkCells(v, v.selected, row, start, end)) {
+    SetHiddenCursorPlace(row, start);
+    return;
+  }
+  SetHiddenCursorPlace(v.window.top + 2, v.window.left + 1);
 }
 
 void PaintSelection(const Viewer& v) {
@@ -463,7 +484,9 @@ void RunViewer(const TextLine* lines, std::int16_t line_count, const LinkEntry* 
     v.previous = v.selected;
     WriteScrollMark(v);
     KeyRecord key{};
+    PlaceHiddenCursor(v);
     ReadKey(key);
+    SetHiddenCursorPlace(0, 0);
     if (marked) HideCellMark();
     if (key.code == kMouseKey) {
       const MouseEvent mouse = LastMouseEvent();

@@ -170,3 +170,33 @@ TEST(MessageBoxes, KeyEndsTheWaitAndIsConsumed) {
 }
 
 }  // namespace
+
+// While a box waits, the hidden cursor stands on the first character of its first text (after
+// the text's leading blanks), where a screen reader starts reading; it is given up after.
+TEST(MessageBoxes, TheHiddenCursorStandsOnTheFirstText) {
+  struct {
+    const char* name;
+    void (*show)();
+    int row;
+    int column;
+  } const cases[] = {
+      {"open error", ShowOpenErrorBox, 8, 29},          // "  ОШИБКА" from column 27
+      {"not found", ShowNotFoundBox, 12, 32},           // "     ОБРАЗ" from column 27
+      {"no information", ShowNoInformationBox, 8, 37},  // "     ИЗВИНИТЕ" from column 32
+  };
+  for (const auto& c : cases) {
+    for (bool key_pressed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (key_pressed ? ", ended by a key" : ", timed out"));
+      ResetMemoryPlatform();
+      FillUserScreen();
+      if (key_pressed) PressKey(key::kEsc, 100);
+      c.show();
+      EXPECT_EQ(memory.waiting_hidden_row, c.row);
+      EXPECT_EQ(memory.waiting_hidden_column, c.column);
+      EXPECT_EQ(CellChar(c.row, c.column - 1), ' ');
+      EXPECT_NE(CellChar(c.row, c.column), ' ');
+      EXPECT_GE(memory.cursor_row, kScreenRows) << "the cursor stays hidden";
+      EXPECT_EQ(memory.hidden_row, 0);
+    }
+  }
+}

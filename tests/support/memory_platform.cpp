@@ -76,6 +76,11 @@ void SetCursorPosition(int row, int column) {
   memory.cursor_column = column;
 }
 
+void SetHiddenCursorPlace(int row, int column) {
+  memory.hidden_row = row;
+  memory.hidden_column = column;
+}
+
 std::uint32_t GetTickCount() {
   return TicksAt(memory.clock);
 }
@@ -99,7 +104,14 @@ TimeOfDay GetTimeOfDay() {
                    static_cast<int>(t / 100 % 60), static_cast<int>(t % 100)};
 }
 
+// Where the hidden cursor stands while the program waits for a key.
+void NoteWaitingPlace() {
+  memory.waiting_hidden_row = memory.hidden_row;
+  memory.waiting_hidden_column = memory.hidden_column;
+}
+
 std::uint16_t BiosReadKey(bool extended) {
+  NoteWaitingPlace();
   if (memory.keys.empty()) throw KeysExhausted{};
   if (memory.keys.front().at > memory.clock) memory.clock = memory.keys.front().at;
   ScriptedKey k = memory.keys.front();
@@ -117,6 +129,7 @@ bool BiosKeyReady() {
 
 // Time passes at once: up to the time given, or to the next scripted key if that comes first.
 void WaitForKeyOrTime(std::uint32_t hundredths, bool key_ends_it) {
+  if (key_ends_it) NoteWaitingPlace();
   if (key_ends_it && KeyWaiting()) return;
   std::uint32_t until = memory.clock + hundredths;
   if (key_ends_it && !memory.keys.empty() && memory.keys.front().at < until) {

@@ -52,6 +52,12 @@ struct MemoryPlatform {
   Byte cells_at_last_tone[kScreenBytes];
   int cursor_row = 0;  // 0-based, as last set
   int cursor_column = 0;
+  // The hidden cursor's place, 1-based (0 = none): as last set, and as it stood at the last wait
+  // for a key (a key read, or a wait that a key ends).
+  int hidden_row = 0;
+  int hidden_column = 0;
+  int waiting_hidden_row = 0;
+  int waiting_hidden_column = 0;
   std::string program_path;    // what ProgramFilePath reports; empty = cannot be had
   std::string console_output;  // bytes of code page 866
   bool console_at_line_start = true;

@@ -466,3 +466,62 @@ TEST(Viewer, TheWheelIsUpAndDown) {
     }
   }
 }
+
+// While the viewer waits for a key, the hidden cursor stands on the first cell of the selected
+// reference as painted, for screen readers; without one shown, on the text area's first cell.
+TEST(Viewer, TheHiddenCursorStandsOnTheSelectedReference) {
+  constexpr ScreenWindow kInner{5, 11, 20, 60};  // text area rows 7-19, columns 12-59
+  struct PlaceCase {
+    const char* name;
+    ScreenWindow window;
+    int lines;
+    std::initializer_list<Link> links;
+    std::vector<std::uint16_t> keys;  // before the ESC that leaves
+    int row;
+    int column;
+  };
+  const PlaceCase cases[] = {
+      {"first page", ::kMainWindow, 30, {{1, 10, 5}, {3, 20, 4}, {3, 10, 4}}, {}, 3, 11},
+      {"Right", ::kMainWindow, 30, {{1, 10, 5}, {3, 20, 4}, {3, 10, 4}}, {key::kRight}, 5, 21},
+      {"Down to the same column",
+       ::kMainWindow,
+       30,
+       {{1, 10, 5}, {3, 20, 4}, {3, 10, 4}},
+       {key::kDown},
+       5,
+       11},
+      {"Down scrolls it in", ::kMainWindow, 60, {{1, 10, 5}, {23, 7, 3}}, {key::kDown}, 24, 8},
+      {"PgDn", ::kMainWindow, 60, {{2, 5, 3}, {30, 40, 6}}, {key::kPgDn}, 10, 41},
+      {"PgDn and PgUp",
+       ::kMainWindow,
+       60,
+       {{2, 5, 3}, {30, 40, 6}},
+       {key::kPgDn, key::kPgUp},
+       4,
+       6},
+      {"no references", ::kMainWindow, 5, {}, {}, 3, 2},
+      {"selection scrolled away", ::kMainWindow, 60, {{1, 10, 5}}, {key::kDown}, 3, 2},
+      {"clipped to the last column", ::kMainWindow, 5, {{1, 78, 5}}, {}, 3, 79},
+      {"beyond the text area", ::kMainWindow, 5, {{2, 79, 3}}, {}, 3, 2},
+      {"of no length", ::kMainWindow, 5, {{2, 10, 0}}, {}, 3, 2},
+      {"inner window", kInner, 30, {{2, 4, 3}}, {}, 8, 15},
+      {"inner window, no references", kInner, 30, {}, {}, 7, 12},
+  };
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = MakeSubsection(c.lines, c.links);
+    ResetMemoryPlatform();
+    FillUserScreen();
+    for (std::uint16_t k : c.keys)
+      PressKey(k);
+    PressKey(key::kEsc);
+    ViewerResult r{99, 1, 1};
+    RunViewer(s->text.lines, s->text.count, s->links.entries, s->links.count, c.window, r.top_line,
+              r.selected, kText, kLink, kSelected, r.command);
+    EXPECT_TRUE(memory.keys.empty());
+    EXPECT_EQ(memory.waiting_hidden_row, c.row);
+    EXPECT_EQ(memory.waiting_hidden_column, c.column);
+    EXPECT_GE(memory.cursor_row, kScreenRows) << "the cursor stays hidden";
+    EXPECT_EQ(memory.hidden_row, 0) << "the place is given up when the viewer leaves";
+  }
+}

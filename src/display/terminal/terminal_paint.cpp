@@ -85,6 +85,8 @@ void Paint() {
   // The key polls come here every few milliseconds; most find nothing new.
   if (!terminal_cells.repaint && terminal_cells.painted_row == terminal_cells.cursor_row &&
       terminal_cells.painted_column == terminal_cells.cursor_column &&
+      terminal_cells.painted_hidden_row == terminal_cells.hidden_row &&
+      terminal_cells.painted_hidden_column == terminal_cells.hidden_column &&
       std::memcmp(terminal_cells.cells, terminal_cells.shown, kScreenBytes) == 0) {
     return;
   }
@@ -103,12 +105,21 @@ void Paint() {
   terminal_cells.repaint = false;
   terminal_cells.painted_row = terminal_cells.cursor_row;
   terminal_cells.painted_column = terminal_cells.cursor_column;
+  terminal_cells.painted_hidden_row = terminal_cells.hidden_row;
+  terminal_cells.painted_hidden_column = terminal_cells.hidden_column;
   if (terminal_cells.cursor_row >= 0 && terminal_cells.cursor_row < kScreenRows &&
       terminal_cells.cursor_column >= 0 && terminal_cells.cursor_column < kScreenColumns) {
     leaveok(stdscr, FALSE);
     curs_set(1);
     move(terminal_cells.origin_row + terminal_cells.cursor_row,
          terminal_cells.origin_column + terminal_cells.cursor_column);
+  } else if (terminal_cells.hidden_row >= 1 && terminal_cells.hidden_row <= kScreenRows &&
+             terminal_cells.hidden_column >= 1 && terminal_cells.hidden_column <= kScreenColumns) {
+    // Screen readers and Braille displays follow the cursor even while it is hidden.
+    curs_set(0);
+    leaveok(stdscr, FALSE);
+    move(terminal_cells.origin_row + terminal_cells.hidden_row - 1,
+         terminal_cells.origin_column + terminal_cells.hidden_column - 1);
   } else {
     curs_set(0);
     leaveok(stdscr, TRUE);  // a hidden cursor need not be moved back after an update
@@ -137,4 +148,9 @@ void SetVideoSignal(Byte /*mode*/) {}
 void SetCursorPosition(int row, int column) {
   terminal_cells.cursor_row = row;
   terminal_cells.cursor_column = column;
+}
+
+void SetHiddenCursorPlace(int row, int column) {
+  terminal_cells.hidden_row = row;
+  terminal_cells.hidden_column = column;
 }

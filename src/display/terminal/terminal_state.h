@@ -18,6 +18,10 @@ struct TerminalCells {
   int cursor_column;
   int painted_row;  // the cursor as last shown
   int painted_column;
+  int hidden_row;  // where a hidden cursor stands, 1-based; 0 = wherever drawing left it
+  int hidden_column;
+  int painted_hidden_row;  // the hidden cursor's place as last shown
+  int painted_hidden_column;
   int origin_row;  // where the picture's top left cell stands on a larger terminal, 0-based
   int origin_column;
 };
