@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/reader_install.h"
 #include "support/scratch_directory.h"
 #include "support/tmux_session.h"
 
@@ -35,13 +36,9 @@ std::string SizeName(const Size& size) {
 class MouseTest : public testing::Test {
  protected:
   void SetUp() override {
-    fs::path install = fs::path(root_.path) / "install";
-    fs::create_directories(install);
-    reader_ = install / "ovrin";
-    fs::copy_file(OVRIN_READER, reader_);
-    std::string command = std::string(OVRIN_DB_TOOL) + " build " + OVRIN_E2E_FIXTURE + " -o '" +
-                          (install / "zor.#h#").string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    reader_ = InstallReader(fs::path(root_.path) / "install", OVRIN_READER, OVRIN_DB_TOOL,
+                            OVRIN_E2E_FIXTURE);
+    ASSERT_FALSE(reader_.empty());
   }
 
   std::unique_ptr<TmuxSession> Start(const std::string& term, Size size,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "support/reader_install.h"
 #include "support/scratch_directory.h"
 #include "support/tmux_session.h"
 
@@ -21,13 +22,9 @@ constexpr char kBoxTitle[] = "Введите текст для поиска по
 class TextSearchE2eTest : public testing::Test {
  protected:
   void SetUp() override {
-    fs::path install = fs::path(root_.path) / "install";
-    fs::create_directories(install);
-    reader_ = install / "ovrin";
-    fs::copy_file(OVRIN_READER, reader_);
-    std::string command = std::string(OVRIN_DB_TOOL) + " build " + OVRIN_E2E_FIXTURE + " -o '" +
-                          (install / "zor.#h#").string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    reader_ = InstallReader(fs::path(root_.path) / "install", OVRIN_READER, OVRIN_DB_TOOL,
+                            OVRIN_E2E_FIXTURE);
+    ASSERT_FALSE(reader_.empty());
   }
 
   std::unique_ptr<TmuxSession> Start(const std::string& term) {
