@@ -23,7 +23,8 @@ constexpr const char* kToolHelp =
     "\n"
     "Exit status: 0 success; 1 the input has errors (or warnings, with -Werror);\n"
     "2 a wrong command line, or a file that could not be read or written.\n"
-    "view passes on the reader's exit status.\n";
+    "view passes on the reader's exit status; search and refs go by grep's: 0 found,\n"
+    "1 nothing found, 2 an error.\n";
 
 }  // namespace
 
