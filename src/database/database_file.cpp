@@ -1,14 +1,11 @@
 #include "database/database_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
+#include "database/file_calls.h"
 #include "display/platform.h"
 
 namespace {

@@ -1,11 +1,9 @@
 #include "screens/output_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstddef>
 
+#include "database/file_calls.h"
 #include "display/char_fields.h"
 #include "display/platform.h"
 
