@@ -1,0 +1,155 @@
+// The Windows reader under wine, in tmux: its screen in the console's cells with their
+// attributes, keys from the console's key events, the two screen buffers, the file F2 writes,
+// the command interpreter, and its ways to end.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "support/tmux_session.h"
+
+namespace {
+
+const std::string kWine = OVRIN_WINE;
+const std::string kWindowsBuild = OVRIN_WINDOWS_BUILD;
+const std::string kReader = kWindowsBuild + "/ovrin.exe";
+// This tree's sample database (a '#' cannot be passed in a compiler definition through make).
+const std::string kSampleDatabase = OVRIN_BUILD_DIRECTORY "/zor.#h#";
+
+// The main menu's title, and the same in code page 866 as F2 writes it.
+constexpr char kMenuTitle[] = "Главное меню";
+constexpr char kMenuTitleCp866[] = "\x83\xab\xa0\xa2\xad\xae\xa5 \xac\xa5\xad\xee";
+
+// The first start of wine in a fresh prefix takes tens of seconds.
+constexpr Milliseconds kStartTime(180000);
+
+class WineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (kWine.empty() || access(kWine.c_str(), X_OK) != 0) GTEST_SKIP() << "wine is not installed";
+    if (access(kReader.c_str(), F_OK) != 0) {
+      GTEST_SKIP() << "no Windows build at " << kReader
+                   << " (cmake -S . -B build-windows --toolchain cmake/mingw-w64.cmake)";
+    }
+  }
+
+  // Starts the reader with the arguments given (a shell's words) in a console of the size given.
+  std::unique_ptr<TmuxSession> Start(const std::string& arguments, int columns = 80,
+                                     int rows = 25) {
+    TmuxOptions options;
+    options.command = "'" + kWine + "' '" + kReader + "' " + arguments;
+    options.columns = columns;
+    options.rows = rows;
+    options.environment = {{"WINEPREFIX", kWindowsBuild + "/wine-prefix"}, {"WINEDEBUG", "-all"}};
+    return std::make_unique<TmuxSession>(options);
+  }
+
+  std::unique_ptr<TmuxSession> StartOnSample(int columns = 80, int rows = 25) {
+    auto session = Start("'" + kSampleDatabase + "'", columns, rows);
+    EXPECT_TRUE(session->WaitForText(kMenuTitle, kStartTime)) << session->Capture();
+    session->WaitUntilStable();
+    return session;
+  }
+};
+
+std::string Row(const std::string& screen, int row) {
+  std::size_t start = 0;
+  for (int k = 1; k < row && start != std::string::npos; ++k) {
+    start = screen.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return "";
+  return screen.substr(start, screen.find('\n', start) - start);
+}
+
+TEST_F(WineTest, TheMainMenuInItsColoursAndF10EndsWithStatus7) {
+  auto session = StartOnSample();
+  const std::string screen = session->Capture();
+  EXPECT_NE(Row(screen, 1).find("╒══ Справочник ОВРИН"), std::string::npos) << screen;
+  EXPECT_NE(Row(screen, 25).find("F10 - выход"), std::string::npos) << screen;
+  // The frame's blue background and the title's bright white on green, as the attributes are.
+  const std::string coloured = Row(session->Capture(true), 1);
+  EXPECT_NE(coloured.find("\x1b[44m"), std::string::npos) << coloured;
+  EXPECT_NE(coloured.find("\x1b[97m\x1b[42m"), std::string::npos) << coloured;
+  session->SendKeys({"F10"});
+  EXPECT_EQ(session->WaitForExit(), std::optional<int>(7)) << session->Capture();
+  EXPECT_TRUE(session->WaitForText("Return code 007")) << session->Capture();
+}
+
+TEST_F(WineTest, CentredInALargerConsole) {
+  auto session = StartOnSample(100, 30);
+  const std::string screen = session->Capture();
+  // (100 - 80) / 2 columns and (30 - 25) / 2 rows of surround.
+  EXPECT_EQ(Row(screen, 3).find("╒══ Справочник"), 10u) << screen;
+  EXPECT_EQ(Row(screen, 2).find_first_not_of(' '), std::string::npos) << screen;
+}
+
+TEST_F(WineTest, F7TakesACyrillicPattern) {
+  auto session = StartOnSample();
+  session->SendKeys({"F7"});
+  ASSERT_TRUE(session->WaitForText("Введите обpаз для поиска")) << session->Capture();
+  session->SendText("мульти");
+  EXPECT_TRUE(session->WaitForText("║ мульти ")) << session->Capture();
+}
+
+TEST_F(WineTest, F2WritesTheSubsectionInCodePage866) {
+  auto session = StartOnSample();
+  session->SendKeys({"F2"});
+  const std::string path = session->directory() + "vatrek.txt";
+  std::string bytes;
+  for (int attempt = 0; attempt < 200 && bytes.find("\r\n") == std::string::npos; ++attempt) {
+    std::ifstream file(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    session->WaitUntilStable(Milliseconds(50), Milliseconds(100));
+  }
+  EXPECT_NE(bytes.find(kMenuTitleCp866), std::string::npos) << bytes;
+  // Written in binary: each line end is one CR LF, none made CR CR LF.
+  EXPECT_NE(bytes.find("\r\n"), std::string::npos);
+  EXPECT_EQ(bytes.find("\r\r"), std::string::npos);
+}
+
+TEST_F(WineTest, F9RunsTheCommandOnTheUsersScreenAndF6ShowsIt) {
+  auto session = StartOnSample();
+  session->SendKeys({"F9"});
+  ASSERT_TRUE(session->WaitForText("DOS>")) << session->Capture();
+  session->SendText("echo said-by-cmd");
+  session->SendKeys({"Enter"});
+  // The command's output is on the user's screen; the program's comes back after it.
+  ASSERT_TRUE(session->WaitForText(kMenuTitle)) << session->Capture();
+  session->SendKeys({"F6"});
+  ASSERT_TRUE(session->WaitForText("\nsaid-by-cmd")) << session->Capture();
+  session->SendKeys({"Space"});
+  EXPECT_TRUE(session->WaitForText(kMenuTitle)) << session->Capture();
+}
+
+TEST_F(WineTest, CtrlCGivesTheUsersScreenBack) {
+  auto session = StartOnSample();
+  session->SendKeys({"C-c"});
+  EXPECT_EQ(session->WaitForExit(), std::optional<int>(130)) << session->Capture();
+  EXPECT_EQ(session->Capture().find("Справочник"), std::string::npos) << session->Capture();
+}
+
+// Without an argument the database is looked for beside the program, where the Windows tree has
+// none.
+TEST_F(WineTest, AMissingDatabaseIsABoxAndStatus7) {
+  auto session = Start("");
+  ASSERT_TRUE(session->WaitForText("zor.#h#", kStartTime)) << session->Capture();
+  session->SendKeys({"Enter"});  // closes the box before its time-out
+  EXPECT_EQ(session->WaitForExit(), std::optional<int>(7)) << session->Capture();
+  EXPECT_TRUE(session->WaitForText("Return code 007")) << session->Capture();
+}
+
+TEST_F(WineTest, AWindowTooSmallShowsTheSizeNoticeAndF10Quits) {
+  auto session = Start("'" + kSampleDatabase + "'", 60, 20);
+  ASSERT_TRUE(session->WaitForText("must be at least 80x25", kStartTime)) << session->Capture();
+  session->SendKeys({"F10"});
+  session->SendKeys({"F10"});
+  EXPECT_EQ(session->WaitForExit(), std::optional<int>(7)) << session->Capture();
+}
+
+}  // namespace
