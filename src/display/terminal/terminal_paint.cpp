@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/cp866.h"
+#include "display/size_notice.h"
 #include "display/terminal/terminal_colours.h"
 #include "display/terminal/terminal_state.h"
 
@@ -13,35 +14,16 @@ namespace {
 
 constexpr Byte kNoCells[kScreenBytes] = {};
 
-// The notice is wrapped at its blanks to the terminal's width (a word wider than that goes on
-// over the next row), so that it can be read in a terminal of any size.
 void ShowSizeNotice() {
-  char notice[128];
+  char notice[kMaxNoticeLength + 1];
   std::snprintf(notice, sizeof notice,
                 "The terminal must be at least 80x25; it is %dx%d. F10 or Ctrl-C quits.", COLS,
                 LINES);
   erase();
-  int row = 0;
-  int column = 0;
-  for (const char* word = notice; *word != '\0' && row < LINES;) {
-    const int length = static_cast<int>(std::strcspn(word, " "));
-    if (column > 0 && column + 1 + length > COLS) {
-      ++row;
-      column = 0;
-      continue;
-    }
-    if (column > 0) ++column;  // the blank before it
-    const int shown = length < COLS - column ? length : COLS - column;
-    mvaddnstr(row, column, word, shown);
-    column += shown;
-    word += shown;
-    if (shown < length) {
-      ++row;
-      column = 0;
-    }
-    while (*word == ' ')
-      ++word;
-  }
+  NoticePiece pieces[kMaxNoticeLength];
+  const int count = WrapNotice(notice, LINES, COLS, pieces);
+  for (int k = 0; k < count; ++k)
+    mvaddnstr(pieces[k].row, pieces[k].column, notice + pieces[k].start, pieces[k].length);
   curs_set(0);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/cp866.h"
+#include "display/size_notice.h"
 #include "display/windows/windows_state.h"
 
 ConsoleCells console_cells;
@@ -60,35 +61,19 @@ void ClearBuffer(int rows, int columns) {
   FillConsoleOutputAttribute(program_screen, kBlankAttribute, cells, COORD{0, 0}, &done);
 }
 
-// The notice is wrapped at its blanks to the window's width, as on the terminal.
 void ShowSizeNotice(int rows, int columns) {
-  char notice[128];
+  char notice[kMaxNoticeLength + 1];
   std::snprintf(notice, sizeof notice,
                 "The console window must be at least 80x25; it is %dx%d. F10 or Ctrl-C quits.",
                 columns, rows);
   ClearBuffer(rows, columns);
-  int row = 0;
-  int column = 0;
-  for (const char* word = notice; *word != '\0' && row < rows;) {
-    const int length = static_cast<int>(std::strcspn(word, " "));
-    if (column > 0 && column + 1 + length > columns) {
-      ++row;
-      column = 0;
-      continue;
-    }
-    if (column > 0) ++column;  // the blank before it
-    const int shown = length < columns - column ? length : columns - column;
+  NoticePiece pieces[kMaxNoticeLength];
+  const int count = WrapNotice(notice, rows, columns, pieces);
+  for (int k = 0; k < count; ++k) {
     DWORD done = 0;
-    WriteConsoleOutputCharacterA(program_screen, word, static_cast<DWORD>(shown),
-                                 COORD{static_cast<SHORT>(column), static_cast<SHORT>(row)}, &done);
-    column += shown;
-    word += shown;
-    if (shown < length) {
-      ++row;
-      column = 0;
-    }
-    while (*word == ' ')
-      ++word;
+    const COORD at{static_cast<SHORT>(pieces[k].column), static_cast<SHORT>(pieces[k].row)};
+    WriteConsoleOutputCharacterA(program_screen, notice + pieces[k].start,
+                                 static_cast<DWORD>(pieces[k].length), at, &done);
   }
   ShowCursor(-1, -1, false);
 }
