@@ -18,3 +18,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # One file to ship: the compiler's run-time libraries are linked in, and only the system's
 # DLLs are left to load.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Programs of this tree run under wine where it is installed: the sample database is made by
+# ovrin-db.exe, and ctest runs the tests. One prefix per tree, since wine's first start in a
+# fresh prefix takes tens of seconds; wine's own messages are kept off the tests' output.
+find_program(OVRIN_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(OVRIN_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix" WINEDEBUG=-all ${OVRIN_WINE})
+endif()
