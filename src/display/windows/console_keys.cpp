@@ -78,6 +78,9 @@ std::uint16_t PcKeyCode(const ConsoleKey& key) {
       break;
   }
   if (alt) return AltKey(scan);
+  // Ctrl/2 types no character on the console, but the PC gives it a code (consoles send Ctrl/Space
+  // as Ctrl/@, the same key).
+  if (ctrl && vk == '2' && key.character == 0) return 0x0300;
   const char16_t c = key.character;
   if (c == 0) return 0;
   // Only the letters and symbols of the upper half are typed: the glyphs of the control codes
