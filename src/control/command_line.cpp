@@ -62,6 +62,18 @@ constexpr char kHelp[] =
 
 constexpr char kTryHelp[] = "Try 'ovrin --help' for more information.\n";
 
+// What getopt_long found wrong: a long option it does not know or one given an argument it does
+// not take (optopt is then the option's code), or a letter it does not know.
+void ReportWrongOption(const char* word) {
+  if (word[0] != '-' || word[1] != '-') {
+    std::fprintf(stderr, "ovrin: invalid option -- '%c'\n", optopt);
+  } else if (optopt != 0) {
+    std::fprintf(stderr, "ovrin: option '%s' doesn't allow an argument\n", word);
+  } else {
+    std::fprintf(stderr, "ovrin: unrecognized option '%s'\n", word);
+  }
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv) {
@@ -70,6 +82,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   bool version = false;
   bool wrong = false;
   optind = 0;  // glibc: start afresh, whatever an earlier parse left
+  opterr = 0;  // said below, under the program's name rather than argv[0], a full path on Windows
   for (;;) {
     const int code = getopt_long(argc, argv, "", kOptions, nullptr);
     if (code == -1) break;
@@ -86,7 +99,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case kThemeColoursOption:
         line.settings.theme_colours = true;
         break;
-      default:  // '?': getopt has said what was wrong
+      default:  // '?'
+        ReportWrongOption(argv[optind - 1]);
         wrong = true;
         break;
     }

@@ -165,16 +165,28 @@ TEST_F(CommandLineTest, HelpAndVersionThatCannotBeWrittenFail) {
 }
 
 TEST_F(CommandLineTest, AWrongCommandLineIsAUsageErrorWithStatus2) {
-  const std::vector<std::string> cases[] = {{"--bogus"},          {"-x"},
-                                            {"--help=yes"},       {"--no-mouse=no"},
-                                            {"a.db", "b.db"},     {"--help", "a", "b"},
-                                            {"--", "a", "--help"}};
-  for (const std::vector<std::string>& arguments : cases) {
+  struct UsageCase {
+    std::vector<std::string> arguments;
+    std::string says;  // the first line, under the program's name whatever argv[0] is
+  };
+  const UsageCase cases[] = {
+      {{"--bogus"}, "ovrin: unrecognized option '--bogus'\n"},
+      {{"-x"}, "ovrin: invalid option -- 'x'\n"},
+      {{"--help=yes"}, "ovrin: option '--help=yes' doesn't allow an argument\n"},
+      {{"--no-mouse=no"}, "ovrin: option '--no-mouse=no' doesn't allow an argument\n"},
+      {{"a.db", "b.db"}, "ovrin: more than one FILE\n"},
+      {{"--help", "a", "b"}, "ovrin: more than one FILE\n"},
+      {{"--", "a", "--help"}, "ovrin: more than one FILE\n"},
+  };
+  for (const UsageCase& c : cases) {
+    const std::vector<std::string>& arguments = c.arguments;
     SCOPED_TRACE(arguments[0] + (arguments.size() > 1 ? " " + arguments[1] : ""));
     Outcome run = RunWithoutTerminal(scratch_, arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("Usage: ovrin [OPTION]... [FILE]\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, c.says +
+                           "Usage: ovrin [OPTION]... [FILE]\n"
+                           "Try 'ovrin --help' for more information.\n");
   }
 }
 
