@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/tmux_session.h"
 
@@ -18,6 +19,8 @@ namespace {
 const std::string kWine = OVRIN_WINE;
 const std::string kWindowsBuild = OVRIN_WINDOWS_BUILD;
 const std::string kReader = kWindowsBuild + "/ovrin.exe";
+// This tree's reader on the terminal, whose screens the Windows reader must show too.
+const std::string kTerminalReader = OVRIN_TERMINAL_READER;
 // This tree's sample database (a '#' cannot be passed in a compiler definition through make).
 const std::string kSampleDatabase = OVRIN_BUILD_DIRECTORY "/zor.#h#";
 
@@ -67,6 +70,17 @@ std::string Row(const std::string& screen, int row) {
   return screen.substr(start, screen.find('\n', start) - start);
 }
 
+// The first row where two screens differ, both ways, or "" where they are the same.
+std::string FirstDifference(const std::string& shown, const std::string& expected) {
+  for (int row = 1; row <= 25; ++row) {
+    if (Row(shown, row) != Row(expected, row)) {
+      return "row " + std::to_string(row) + ":\n  shown:    " + Row(shown, row) +
+             "\n  expected: " + Row(expected, row);
+    }
+  }
+  return "";
+}
+
 TEST_F(WineTest, TheMainMenuInItsColoursAndF10EndsWithStatus7) {
   auto session = StartOnSample();
   const std::string screen = session->Capture();
@@ -87,6 +101,31 @@ TEST_F(WineTest, CentredInALargerConsole) {
   // (100 - 80) / 2 columns and (30 - 25) / 2 rows of surround.
   EXPECT_EQ(Row(screen, 3).find("╒══ Справочник"), 10u) << screen;
   EXPECT_EQ(Row(screen, 2).find_first_not_of(' '), std::string::npos) << screen;
+}
+
+// Key for key, the console shows the text the terminal shows: the link cursor (seen through the
+// reference ENTER follows), paging, following, going back, the help and the search box.
+TEST_F(WineTest, TheSameScreensAsOnTheTerminalKeyForKey) {
+  auto windows = StartOnSample();
+  TmuxOptions options;
+  options.command = "'" + kTerminalReader + "' '" + kSampleDatabase + "'";
+  TmuxSession terminal(options);
+  ASSERT_TRUE(terminal.WaitForText(kMenuTitle)) << terminal.Capture();
+  const std::vector<std::string> keys = {
+      "Down",  "Down", "Right", "Enter", "PgDn", "End", "PgUp",   "Home", "Esc",  "Up",   "Up",
+      "Enter", "F1",   "PgDn",  "Esc",   "Esc",  "F7",  "Escape", "F5",   "Down", "Enter"};
+  std::string path;
+  for (const std::string& key : keys) {
+    path += " " + key;
+    SCOPED_TRACE(path);
+    windows->SendKeys({key});
+    terminal.SendKeys({key});
+    const std::string expected = terminal.WaitUntilStable();
+    // The console may still be drawing: give it until it shows the same, then compare.
+    for (int attempt = 0; attempt < 40 && windows->Capture() != expected; ++attempt)
+      windows->WaitUntilStable(Milliseconds(100), Milliseconds(200));
+    ASSERT_EQ(FirstDifference(windows->Capture(), expected), "");
+  }
 }
 
 TEST_F(WineTest, F7TakesACyrillicPattern) {
