@@ -7,6 +7,8 @@ set(mingw_prefix x86_64-w64-mingw32)
 # The POSIX threads flavour of the compiler, where both are installed: its run-time library
 # has std::thread and the like, which the win32 flavour lacks.
 find_program(CMAKE_CXX_COMPILER NAMES ${mingw_prefix}-g++-posix ${mingw_prefix}-g++ REQUIRED)
+# For C projects built inside the tree (GoogleTest, for the tests).
+find_program(CMAKE_C_COMPILER NAMES ${mingw_prefix}-gcc-posix ${mingw_prefix}-gcc)
 find_program(CMAKE_RC_COMPILER NAMES ${mingw_prefix}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@
 #include "support/scratch_directory.h"
 
 namespace {
+
+#ifdef _WIN32
+constexpr char kNullDevice[] = "NUL";
+#else
+constexpr char kNullDevice[] = "/dev/null";
+#endif
 
 struct ParseCase {
   const char* name;
@@ -202,22 +209,24 @@ TEST_F(NamedDatabaseTest, RefusesNothingTheDefaultStartShows) {
 }
 
 TEST_F(NamedDatabaseTest, OpenFailuresNameTheFileAndTheReason) {
-  ASSERT_EQ(mkfifo((directory.path + "fifo").c_str(), 0600), 0);
-  ASSERT_EQ(mkdir((directory.path + "folder").c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(directory.path + "folder"));
   const std::string long_name = directory.path + std::string(5000, 'n');
   struct OpenCase {
     std::string name;
     std::string reason;
   };
-  const OpenCase cases[] = {
+  std::vector<OpenCase> cases = {
       {directory.path + "missing", "No such file or directory"},
       {directory.path + "folder", "Is a directory"},
-      {directory.path + "fifo", "not a regular file"},
-      {"/dev/null", "not a regular file"},
+      {kNullDevice, "not a regular file"},
       {long_name, "File name too long"},
       {long_name.substr(0, 4100), "File name too long"},
       {"", "No such file or directory"},
   };
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo((directory.path + "fifo").c_str(), 0600), 0);
+  cases.push_back({directory.path + "fifo", "not a regular file"});
+#endif
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name.size());
     SetUp();

@@ -6,10 +6,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "database/database_fixture.h"
 
 namespace {
+
+#ifdef _WIN32
+constexpr char kNullDevice[] = "NUL";
+#else
+constexpr char kNullDevice[] = "/dev/null";
+#endif
 
 std::string Directory(const ProgramPath& path) {
   return std::string(reinterpret_cast<const char*>(path.text), path.length);
@@ -114,11 +122,15 @@ TEST_F(OpenDatabaseTest, OpensADatabaseFileByItsPath) {
 
 TEST_F(OpenDatabaseTest, OpenDatabaseFileFailsWithStatusMinusOne) {
   Install(WriterDatabase{});
-  // A FIFO must not block the open (no writer ever comes); a directory opens but is no file.
-  ASSERT_EQ(mkfifo((directory + "fifo.db").c_str(), 0600), 0);
+  // A directory opens but is no file, nor is a device.
   std::filesystem::create_directory(directory + "directory.db");
-  const std::string names[] = {directory + "missing.db", directory + std::string(5000, 'x'), "",
-                               directory + "fifo.db", directory + "directory.db"};
+  std::vector<std::string> names = {directory + "missing.db", directory + std::string(5000, 'x'),
+                                    "", directory + "directory.db", kNullDevice};
+#ifndef _WIN32
+  // A FIFO must not block the open (no writer ever comes).
+  ASSERT_EQ(mkfifo((directory + "fifo.db").c_str(), 0600), 0);
+  names.push_back(directory + "fifo.db");
+#endif
   for (const std::string& name : names) {
     state->status = 0;
     OpenDatabaseFile(name.c_str(), state->status);

@@ -1,10 +1,10 @@
 #include "screens/output_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -189,6 +189,7 @@ TEST_F(OutputFileTest, OldFileThatCannotBeDeletedEndsTheProgram) {
   EXPECT_TRUE(fs::is_directory("vatrek.txt/inside"));
 }
 
+#ifndef _WIN32
 // A file size limit makes the system take only part of a block and then refuse the rest: the
 // refusal ends the program, and the file keeps the blocks before it whole and nothing of this one.
 TEST_F(OutputFileTest, FailedWriteEndsTheProgramAndLeavesNoPartOfTheBlock) {
@@ -211,5 +212,6 @@ TEST_F(OutputFileTest, FailedWriteEndsTheProgramAndLeavesNoPartOfTheBlock) {
   EXPECT_EQ(memory.error_output, std::string("ovrin: write vatrek.txt: ") + std::strerror(EFBIG));
   EXPECT_EQ(Contents("vatrek.txt"), first);
 }
+#endif
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -18,11 +19,26 @@ struct ScratchDirectory {
   std::string path;  // ends in '/'; empty once moved from
 
   ScratchDirectory() {
+#ifdef _WIN32
+    // No mkdtemp: random names until one is made here, since making one fails on a taken name.
+    std::random_device random;
+    for (int attempt = 1; path.empty(); ++attempt) {
+      const std::filesystem::path name =
+          std::filesystem::temp_directory_path() / ("ovrin-test-" + std::to_string(random()));
+      std::error_code error;
+      if (std::filesystem::create_directory(name, error)) {
+        path = name.generic_string() + "/";
+      } else if (error || attempt == 100) {
+        throw std::system_error(error, "cannot make " + name.generic_string());
+      }
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "ovrin-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
       throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
     }
     path = pattern + "/";
+#endif
   }
   ~ScratchDirectory() {
     if (path.empty()) return;
