@@ -85,6 +85,7 @@ void OpenDatabaseFile(const char* name, std::int16_t& status) {
   // screen; anything but a regular file fails as a missing one does.
   database = open(database_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (database < 0) {
+    ExplainFailedOpen(database_name);
     status = -1;
     return;
   }

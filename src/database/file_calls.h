@@ -9,6 +9,7 @@
 #ifdef _WIN32
 #include <io.h>
 
+#include <cerrno>
 #include <cstddef>
 
 // Every open of the reader asks for O_CLOEXEC, so binary mode (no CR LF translation) comes with
@@ -30,4 +31,15 @@ inline ssize_t pread(int descriptor, void* into, std::size_t count, long long of
   if (_lseeki64(descriptor, offset, SEEK_SET) < 0) return -1;
   return _read(descriptor, into, static_cast<unsigned>(count));
 }
+
+// Windows refuses to open a directory as access denied; the reader says what it is, as on POSIX.
+inline void ExplainFailedOpen(const char* name) {
+  struct _stat64 file {};
+  if (errno == EACCES && _stat64(name, &file) == 0 && (file.st_mode & _S_IFDIR) != 0) {
+    errno = EISDIR;
+  }
+}
+#else
+// POSIX says itself why an open failed.
+inline void ExplainFailedOpen(const char* /*name*/) {}
 #endif

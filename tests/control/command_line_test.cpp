@@ -22,8 +22,17 @@ namespace {
 
 #ifdef _WIN32
 constexpr char kNullDevice[] = "NUL";
+// Windows refuses a name past its path limit as a missing file.
+constexpr char kLongNameReason[] = "No such file or directory";
+// Names of any bytes but the control characters Windows forbids.
+constexpr char kOddName[] = "odd name\xFF.db";
+constexpr char kCutName[] = "cut \xFE.db";
 #else
 constexpr char kNullDevice[] = "/dev/null";
+constexpr char kLongNameReason[] = "File name too long";
+// Any bytes in the name: a newline, a byte that is no UTF-8.
+constexpr char kOddName[] = "odd\nname\xFF.db";
+constexpr char kCutName[] = "cut\n\xFE.db";
 #endif
 
 struct ParseCase {
@@ -220,7 +229,7 @@ TEST_F(NamedDatabaseTest, OpenFailuresNameTheFileAndTheReason) {
       {directory.path + "folder", "Is a directory"},
       {kNullDevice, "not a regular file"},
       {long_name, "File name too long"},
-      {long_name.substr(0, 4100), "File name too long"},
+      {long_name.substr(0, 4100), kLongNameReason},
       {"", "No such file or directory"},
   };
 #ifndef _WIN32
@@ -237,9 +246,8 @@ TEST_F(NamedDatabaseTest, OpenFailuresNameTheFileAndTheReason) {
 }
 
 TEST_F(NamedDatabaseTest, ReadsTheFileAndLaterFailuresNameItAsGiven) {
-  // Any bytes in the name: a newline, a byte that is no UTF-8.
   const std::string sound = SoundDatabaseFile();
-  const std::string name = directory.Write("odd\nname\xFF.db", sound);
+  const std::string name = directory.Write(kOddName, sound);
   PressKey(key::F(10));
   EXPECT_EQ(StartOn(*state, name), 7);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(state->title_field + 1), 7), "Hostile");
@@ -251,7 +259,7 @@ TEST_F(NamedDatabaseTest, ReadsTheFileAndLaterFailuresNameItAsGiven) {
     if (std::strcmp(database.name, "stream-without-end") == 0) cut = database.bytes;
   }
   ASSERT_FALSE(cut.empty());
-  const std::string cut_name = directory.Write("cut\n\xFE.db", cut);
+  const std::string cut_name = directory.Write(kCutName, cut);
   EXPECT_EQ(StartOn(*state, cut_name), 1);
   EXPECT_EQ(memory.error_output.rfind("ovrin: read " + cut_name + ": ", 0), 0u)
       << memory.error_output;

@@ -156,7 +156,14 @@ TEST_F(OutputFileTest, PlantedLinkIsNotFollowed) {
     fs::remove("vatrek.txt", ignored);
     fs::remove("precious.txt", ignored);
     if (c.target_exists) std::ofstream("precious.txt") << "keep me";
+#ifdef _WIN32
+    // Links need a privilege on Windows, and wine has none.
+    std::error_code refused;
+    fs::create_symlink("precious.txt", "vatrek.txt", refused);
+    if (refused) GTEST_SKIP() << "no symbolic link: " << refused.message();
+#else
     fs::create_symlink("precious.txt", "vatrek.txt");
+#endif
     SetTitle("X");
     Write();
     EXPECT_FALSE(fs::is_symlink("vatrek.txt"));
@@ -171,14 +178,20 @@ TEST_F(OutputFileTest, PlantedLinkIsNotFollowed) {
 }
 
 TEST_F(OutputFileTest, DirectoryWhereNothingCanBeCreatedEndsTheProgram) {
+#ifdef _WIN32
+  // Windows keeps the current directory from being removed: the name leads into a missing one.
+  std::memcpy(name_, "gone/vatrek.txt", 15);
+  const std::string report = "create gone/vatrek.txt";
+#else
   // A removed current directory refuses new files even to the superuser.
   fs::path gone = dir_.path + "gone";
   fs::create_directory(gone);
   fs::current_path(gone);
   fs::remove(gone);
+  const std::string report = "create vatrek.txt";
+#endif
   EXPECT_EQ(WriteAndTakeExit(), 1);
-  EXPECT_NE(memory.error_output.find("create vatrek.txt"), std::string::npos)
-      << memory.error_output;
+  EXPECT_NE(memory.error_output.find(report), std::string::npos) << memory.error_output;
 }
 
 TEST_F(OutputFileTest, OldFileThatCannotBeDeletedEndsTheProgram) {
