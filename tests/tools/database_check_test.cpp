@@ -189,19 +189,28 @@ TEST(Dump, ShowsHeaderDirectoryLinesAndReferences) {
   EXPECT_EQ(RunOvrinDb({"dump", dir.Write("short.db", "abc")}).status, 1);
 }
 
+// Sets the variable for this process, or removes it for nullptr.
+void SetEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value != nullptr ? value : "");  // an empty value removes it there
+#else
+  if (value != nullptr) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+#endif
+}
+
 TEST(Dump, ReadsTheDatabaseInPlaceWhateverTmpdirSays) {
   ScratchDirectory dir;
   std::string file = dir.Write("d.db", BuildDatabase(TwoSubsections()));
   const char* kept = std::getenv("TMPDIR");
   const std::string tmpdir = kept != nullptr ? kept : "";
-  setenv("TMPDIR", (dir.path + "none").c_str(), 1);
+  SetEnvironment("TMPDIR", (dir.path + "none").c_str());
   ToolRun dump = RunOvrinDb({"dump", file});
   ToolRun html = RunOvrinDb({"export-html", file, "-o", dir.path + "html"});
-  if (kept != nullptr) {
-    setenv("TMPDIR", tmpdir.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
-  }
+  SetEnvironment("TMPDIR", kept != nullptr ? tmpdir.c_str() : nullptr);
   EXPECT_EQ(dump.status, 0) << dump.err;
   EXPECT_NE(dump.out.find("reference   1: target 2"), std::string::npos) << dump.out;
   EXPECT_EQ(html.status, 0) << html.err;

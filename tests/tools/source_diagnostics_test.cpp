@@ -1,7 +1,9 @@
 // What ovrin-db says about sources: escapes for what would not print, one error for a file in an
 // 8-bit code page, the way out for typography that cannot be stored, and hints for common slips.
 #include <gtest/gtest.h>
+#if __has_include(<iconv.h>)
 #include <iconv.h>
+#endif
 
 #include <algorithm>
 #include <string>
@@ -115,6 +117,10 @@ std::string RussianSource() {
 
 // The text converted by the C library, which knows these code pages independently of the tool.
 bool Convert(const std::string& text, const char* code_page, std::string& out) {
+#if !__has_include(<iconv.h>)
+  (void)text, (void)code_page, (void)out;
+  return false;  // no iconv (Windows): the cases skip themselves
+#else
   iconv_t converter = iconv_open(code_page, "UTF-8");
   if (converter == reinterpret_cast<iconv_t>(-1)) return false;
   std::string in = text;
@@ -127,6 +133,7 @@ bool Convert(const std::string& text, const char* code_page, std::string& out) {
   iconv_close(converter);
   out.resize(out.size() - to_left);
   return done != static_cast<std::size_t>(-1) && from_left == 0;
+#endif
 }
 
 struct EncodingCase {
