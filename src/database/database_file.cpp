@@ -38,6 +38,15 @@ std::int16_t NextWord(DirectoryReader& reader, RecordBuffer& buffer) {
   return FileWord(low, high);
 }
 
+// Windows names the program's file with backslashes, and takes slashes too.
+bool EndsDirectory(Byte byte) {
+#ifdef _WIN32
+  return byte == '/' || byte == '\\';
+#else
+  return byte == '/';
+#endif
+}
+
 void CloseDatabase() {
   ++opening;  // records read before are of another database
   if (database >= 0) {
@@ -56,8 +65,8 @@ void LocateProgramDirectory(ProgramPath& path) {
     return;
   }
   const Byte* begin = path.text;
-  const Byte* slash = std::find(std::make_reverse_iterator(begin + length),
-                                std::make_reverse_iterator(begin), Byte{'/'})
+  const Byte* slash = std::find_if(std::make_reverse_iterator(begin + length),
+                                   std::make_reverse_iterator(begin), EndsDirectory)
                           .base();
   path.length = static_cast<std::int16_t>(slash - begin);
 }

@@ -33,6 +33,11 @@ TEST(LocateProgramDirectory, TakesThePathUpToItsLastSlash) {
       {"/ovrin", "/"},
       {"/a b/c.d/ovrin", "/a b/c.d/"},
       {"ovrin", ""},
+#ifdef _WIN32
+      {"C:\\Program Files\\ovrin\\ovrin.exe", "C:\\Program Files\\ovrin\\"},
+      {"Z:\\work/ovrin\\build/ovrin.exe", "Z:\\work/ovrin\\build/"},
+      {"\\\\server\\share\\ovrin.exe", "\\\\server\\share\\"},
+#endif
   };
   for (const Case& c : cases) {
     ResetMemoryPlatform();
