@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -42,10 +44,10 @@ class WineTest : public testing::Test {
   }
 
   // Starts the reader with the arguments given (a shell's words) in a console of the size given.
-  std::unique_ptr<TmuxSession> Start(const std::string& arguments, int columns = 80,
-                                     int rows = 25) {
+  std::unique_ptr<TmuxSession> Start(const std::string& arguments, int columns = 80, int rows = 25,
+                                     const std::string& reader = kReader) {
     TmuxOptions options;
-    options.command = "'" + kWine + "' '" + kReader + "' " + arguments;
+    options.command = "'" + kWine + "' '" + reader + "' " + arguments;
     options.columns = columns;
     options.rows = rows;
     options.environment = {{"WINEPREFIX", kWindowsBuild + "/wine-prefix"}, {"WINEDEBUG", "-all"}};
@@ -173,10 +175,25 @@ TEST_F(WineTest, CtrlCGivesTheUsersScreenBack) {
   EXPECT_EQ(session->Capture().find("Справочник"), std::string::npos) << session->Capture();
 }
 
-// Without an argument the database is looked for beside the program, where the Windows tree has
-// none.
+// Without an argument the database is looked for beside the program, wherever the reader is
+// started from: a copy of the reader alone in a directory, with the sample beside it or not.
+std::string CopyReader(const ScratchDirectory& directory, bool with_database) {
+  std::filesystem::copy_file(kReader, directory.path + "ovrin.exe");
+  if (with_database) std::filesystem::copy_file(kSampleDatabase, directory.path + "zor.#h#");
+  return directory.path + "ovrin.exe";
+}
+
+TEST_F(WineTest, WithoutAnArgumentTheDatabaseBesideTheProgramIsRead) {
+  ScratchDirectory program;
+  auto session = Start("", 80, 25, CopyReader(program, true));
+  ASSERT_TRUE(session->WaitForText(kMenuTitle, kStartTime)) << session->Capture();
+  session->SendKeys({"F10"});
+  EXPECT_EQ(session->WaitForExit(), std::optional<int>(7)) << session->Capture();
+}
+
 TEST_F(WineTest, AMissingDatabaseIsABoxAndStatus7) {
-  auto session = Start("");
+  ScratchDirectory program;
+  auto session = Start("", 80, 25, CopyReader(program, false));
   ASSERT_TRUE(session->WaitForText("zor.#h#", kStartTime)) << session->Capture();
   session->SendKeys({"Enter"});  // closes the box before its time-out
   EXPECT_EQ(session->WaitForExit(), std::optional<int>(7)) << session->Capture();
