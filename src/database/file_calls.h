@@ -33,10 +33,14 @@ inline ssize_t pread(int descriptor, void* into, std::size_t count, long long of
 }
 
 // Windows refuses to open a directory as access denied; the reader says what it is, as on POSIX.
+// A name Windows cannot have (a '?' in it, say) is refused as an invalid argument, which the
+// reader keeps for a file that is no regular file: no such file can be there.
 inline void ExplainFailedOpen(const char* name) {
   struct _stat64 file {};
   if (errno == EACCES && _stat64(name, &file) == 0 && (file.st_mode & _S_IFDIR) != 0) {
     errno = EISDIR;
+  } else if (errno == EINVAL) {
+    errno = ENOENT;
   }
 }
 #else

@@ -226,6 +226,7 @@ TEST_F(NamedDatabaseTest, OpenFailuresNameTheFileAndTheReason) {
   };
   std::vector<OpenCase> cases = {
       {directory.path + "missing", "No such file or directory"},
+      {directory.path + "what?.db", "No such file or directory"},  // no name at all on Windows
       {directory.path + "folder", "Is a directory"},
       {kNullDevice, "not a regular file"},
       {long_name, "File name too long"},
