@@ -3,12 +3,22 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
 #include "display/platform.h"
+#include "ovrin-db/tool_platform.h"
+
+Arguments StartTool(int argc, char** argv) {
+  // A full file system, a file size limit or a closed pipe is a write error to report, not a
+  // signal to die of with a half-written file.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  return Arguments(argv + 1, argv + argc);
+}
 
 int ProgramFilePath(char* buffer, int capacity) {
   char path[PATH_MAX];
