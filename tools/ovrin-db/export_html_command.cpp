@@ -38,7 +38,10 @@ const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                {"help", no_argument, nullptr, 'h'},
                                {nullptr, 0, nullptr, 0}};
 
-bool MakeDirectory(const std::string& directory, std::string& reason) {
+bool MakeDirectory(const std::string& name, std::string& reason) {
+  // The tool's names are UTF-8 on every system; a plain string would be taken in Windows' ANSI
+  // code page.
+  const std::filesystem::path directory(std::u8string(name.begin(), name.end()));
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   if (error) {

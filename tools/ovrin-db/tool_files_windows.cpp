@@ -1,0 +1,273 @@
+// The file input and output of tool_files.h on Windows. Names are UTF-8 and go to the wide
+// calls. A replaced file is written beside its target, flushed to the disk and moved over the
+// target in one MoveFileExW; the new file gets the directory's default permissions, and a
+// read-only target is not replaced. The identity of a file is its volume and file index.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "ovrin-db/tool_files.h"
+#include "ovrin-db/windows_names.h"
+
+namespace {
+
+const char* KindOfSpecialFile(unsigned mode) {
+  if ((mode & _S_IFMT) == _S_IFDIR) return "is a directory";
+  if ((mode & _S_IFMT) == _S_IFCHR) return "is a character device, not a file";
+  return nullptr;
+}
+
+std::string TooLarge() {
+  return "larger than " + std::to_string(kMaxSourceBytes / (1024 * 1024)) +
+         " MiB, the most a source may be";
+}
+
+constexpr int kReadFlags = _O_RDONLY | _O_BINARY | _O_NOINHERIT;
+
+bool WriteAll(int fd, const std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const unsigned part = left > (1u << 30) ? 1u << 30 : static_cast<unsigned>(left);
+    const int done = _write(fd, data, part);
+    if (done < 0) return false;
+    data += done;
+    left -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+bool WriteAll(HANDLE handle, const std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const DWORD part = left > (1u << 30) ? 1u << 30 : static_cast<DWORD>(left);
+    DWORD done = 0;
+    if (!WriteFile(handle, data, part, &done, nullptr)) return false;
+    data += done;
+    left -= done;
+  }
+  return true;
+}
+
+// The file a write to name replaces: name itself, or the file a symbolic link or junction
+// names.
+std::wstring TargetOf(const std::wstring& name) {
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    return name;
+  const HANDLE file =
+      CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return name;
+  std::wstring resolved(32768, L'\0');
+  const DWORD length =
+      GetFinalPathNameByHandleW(file, resolved.data(), static_cast<DWORD>(resolved.size()), 0);
+  CloseHandle(file);
+  if (length == 0 || length >= resolved.size()) return name;
+  resolved.resize(length);
+  return resolved;
+}
+
+// A device or pipe named as the output (NUL, CON, \\.\pipe\...) cannot be replaced, only
+// written: returns it open for writing, or INVALID_HANDLE_VALUE for anything else.
+HANDLE OpenSpecialTarget(const std::wstring& target) {
+  const HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  if (GetFileType(file) == FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+bool WriteToSpecialFile(HANDLE file, const std::string& bytes, std::string& reason) {
+  bool ok = WriteAll(file, bytes);
+  DWORD error = GetLastError();
+  if (!CloseHandle(file) && ok) {
+    ok = false;
+    error = GetLastError();
+  }
+  if (!ok) reason = std::strerror(ErrnoOf(error));
+  return ok;
+}
+
+// Opens a new file beside target for its replacement: ".NAME.XXXXXX" in target's directory.
+int CreateReplacement(const std::wstring& target, std::wstring& temporary) {
+  const std::size_t slash = target.find_last_of(L"\\/:");
+  const std::wstring directory = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+  const std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
+  int fd = -1;
+  for (int attempt = 1; attempt <= 100 && fd < 0; ++attempt) {
+    temporary = directory + L"." + name + L"." + UniqueSuffix(attempt);
+    fd = _wopen(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                _S_IREAD | _S_IWRITE);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& reason) {
+  bytes.clear();
+  const bool standard_input = path == "-";
+  // A directory cannot be opened here at all; say what it is rather than "Permission denied".
+  if (!standard_input && IsDirectory(WideName(path))) {
+    reason = "is a directory";
+    return false;
+  }
+  int fd = standard_input ? 0 : _wopen(WideName(path).c_str(), kReadFlags);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  auto fail = [&](const std::string& why) {
+    if (!standard_input) _close(fd);
+    bytes.clear();
+    reason = why;
+    return false;
+  };
+  struct _stat64 file {};
+  if (_fstat64(fd, &file) != 0) return fail(std::strerror(errno));
+  if (const char* kind = KindOfSpecialFile(file.st_mode)) return fail(kind);
+  if ((file.st_mode & _S_IFMT) == _S_IFREG && file.st_size > kMaxSourceBytes)
+    return fail(TooLarge());
+  // A pipe's length is not known before: read one chunk past the limit at most.
+  char buffer[65536];
+  for (;;) {
+    const int got = _read(fd, buffer, sizeof buffer);
+    if (got < 0) return fail(std::strerror(errno));
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (static_cast<long>(bytes.size()) > kMaxSourceBytes) return fail(TooLarge());
+  }
+  if (!standard_input) _close(fd);
+  return true;
+}
+
+std::string InputPath(const std::string& path) {
+  // The reader's own file calls take a name in the ANSI code page: standard input is named by
+  // its file's full path, and a name outside the code page by its short form where the volume
+  // keeps one.
+  std::wstring wide = WideName(path);
+  if (path == "-") {
+    std::wstring resolved(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(GetStdHandle(STD_INPUT_HANDLE), resolved.data(),
+                                                   static_cast<DWORD>(resolved.size()), 0);
+    if (length == 0 || length >= resolved.size()) return path;
+    resolved.resize(length);
+    wide = resolved;
+  }
+  if (GetACP() == CP_UTF8) return Utf8Name(wide);
+  for (int form = 1; form <= 2; ++form) {
+    if (form == 2) {
+      std::wstring short_name(32768, L'\0');
+      const DWORD length =
+          GetShortPathNameW(wide.c_str(), short_name.data(), static_cast<DWORD>(short_name.size()));
+      if (length == 0 || length >= short_name.size()) break;
+      short_name.resize(length);
+      wide = short_name;
+    }
+    const int size = static_cast<int>(wide.size());
+    BOOL lost = FALSE;
+    const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr,
+                                          0, nullptr, &lost);
+    if (lost || bytes <= 0) continue;
+    std::string name(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, name.data(), bytes,
+                        nullptr, nullptr);
+    return name;
+  }
+  return path;
+}
+
+int OpenDatabaseInput(const std::string& path, long& size, std::string& reason) {
+  if (path != "-" && IsDirectory(WideName(path))) {
+    reason = "is a directory";
+    return -1;
+  }
+  // Standard input is read in place as a file is, through a descriptor of its own.
+  int fd = path == "-" ? _dup(0) : _wopen(WideName(path).c_str(), kReadFlags);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return -1;
+  }
+  struct _stat64 file {};
+  if (_fstat64(fd, &file) != 0) {
+    reason = std::strerror(errno);
+    _close(fd);
+    return -1;
+  }
+  if ((file.st_mode & _S_IFMT) != _S_IFREG) {
+    const char* kind = KindOfSpecialFile(file.st_mode);
+    reason = kind != nullptr ? kind : "is not a regular file";
+    _close(fd);
+    return -1;
+  }
+  size = static_cast<long>(file.st_size);
+  return fd;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& reason) {
+  const std::wstring target = TargetOf(WideName(path));
+  if (const HANDLE special = OpenSpecialTarget(target); special != INVALID_HANDLE_VALUE) {
+    return WriteToSpecialFile(special, bytes, reason);
+  }
+  if (IsDirectory(target)) {
+    reason = std::strerror(EISDIR);
+    return false;
+  }
+  std::wstring temporary;
+  const int fd = CreateReplacement(target, temporary);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  bool ok = WriteAll(fd, bytes) && _commit(fd) == 0;
+  int error = errno;
+  if (_close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  // Write-through: the move itself is on the disk when the call returns.
+  if (ok && !MoveFileExW(temporary.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ok = false;
+    error = ErrnoOf(GetLastError());
+  }
+  if (!ok) {
+    _wunlink(temporary.c_str());
+    reason = std::strerror(error);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool IdentityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const HANDLE file =
+      CreateFileW(WideName(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool ok = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  return ok;
+}
+
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  if (a == "-" || b == "-") return false;
+  if (!IdentityOf(a, first) || !IdentityOf(b, second)) return false;
+  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
