@@ -8,6 +8,7 @@ ProgramState state;  // the whole state of the run, static: nothing is allocated
 }
 
 int main(int argc, char** argv) {
+  TakeProgramArguments(argc, argv);
   const CommandLine line = ParseCommandLine(argc, argv);
   if (line.action != CommandLineAction::kRead) return RunCommandLineAction(line);
   ApplyPlatformSettings(line.settings);

@@ -38,15 +38,6 @@ std::int16_t NextWord(DirectoryReader& reader, RecordBuffer& buffer) {
   return FileWord(low, high);
 }
 
-// Windows names the program's file with backslashes, and takes slashes too.
-bool EndsDirectory(Byte byte) {
-#ifdef _WIN32
-  return byte == '/' || byte == '\\';
-#else
-  return byte == '/';
-#endif
-}
-
 void CloseDatabase() {
   ++opening;  // records read before are of another database
   if (database >= 0) {
@@ -92,7 +83,7 @@ void OpenDatabaseFile(const char* name, std::int16_t& status) {
   std::memcpy(database_name, name, length + 1);
   // Without blocking, so that a FIFO of that name cannot hold the reader before its first
   // screen; anything but a regular file fails as a missing one does.
-  database = open(database_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  database = OpenFile(database_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (database < 0) {
     ExplainFailedOpen(database_name);
     status = -1;

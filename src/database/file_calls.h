@@ -1,5 +1,5 @@
-// The POSIX file calls the reader makes (open, pread, write, ftruncate, unlink, fstat), and on
-// Windows the same over the C run-time library's descriptors.
+// The POSIX file calls the reader makes (open and unlink as OpenFile and RemoveFile, pread,
+// write, ftruncate, fstat), and on Windows the same over the C run-time library's descriptors.
 #pragma once
 
 #include <fcntl.h>
@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <io.h>
+
+#include "display/windows/windows_api.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -32,18 +34,63 @@ inline ssize_t pread(int descriptor, void* into, std::size_t count, long long of
   return _read(descriptor, into, static_cast<unsigned>(count));
 }
 
+// Names are UTF-8, as the reader keeps them; Windows takes every letter only through its wide
+// calls. A name that does not fit the longest path is no file there.
+inline const wchar_t* WideFileName(const char* name) {
+  static wchar_t wide[32768];
+  const int n = MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, 32768);
+  return n > 0 ? wide : nullptr;
+}
+
+inline int OpenFile(const char* name, int flags, int mode = 0) {
+  const wchar_t* wide = WideFileName(name);
+  if (wide == nullptr) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  return _wopen(wide, flags, mode);
+}
+
+inline int RemoveFile(const char* name) {
+  const wchar_t* wide = WideFileName(name);
+  if (wide == nullptr) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  return _wunlink(wide);
+}
+
+// Windows names the program's file with backslashes, and takes slashes too.
+inline bool EndsDirectory(unsigned char byte) {
+  return byte == '/' || byte == '\\';
+}
+
 // Windows refuses to open a directory as access denied; the reader says what it is, as on POSIX.
 // A name Windows cannot have (a '?' in it, say) is refused as an invalid argument, which the
 // reader keeps for a file that is no regular file: no such file can be there.
 inline void ExplainFailedOpen(const char* name) {
   struct _stat64 file {};
-  if (errno == EACCES && _stat64(name, &file) == 0 && (file.st_mode & _S_IFDIR) != 0) {
+  const wchar_t* wide = WideFileName(name);
+  if (errno == EACCES && wide != nullptr && _wstat64(wide, &file) == 0 &&
+      (file.st_mode & _S_IFDIR) != 0) {
     errno = EISDIR;
   } else if (errno == EINVAL) {
     errno = ENOENT;
   }
 }
 #else
+inline int OpenFile(const char* name, int flags, int mode = 0) {
+  return open(name, flags, mode);
+}
+
+inline int RemoveFile(const char* name) {
+  return unlink(name);
+}
+
+inline bool EndsDirectory(unsigned char byte) {
+  return byte == '/';
+}
+
 // POSIX says itself why an open failed.
 inline void ExplainFailedOpen(const char* /*name*/) {}
 #endif

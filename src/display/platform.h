@@ -109,6 +109,11 @@ bool RunInterpreter(const Byte* command, int length);
 
 // --- Beyond the PC: the command line's settings and the mouse -------------------------------
 
+// The program's arguments with each name in UTF-8, as the reader keeps names: argc and argv as
+// they are where the system gives them so, else made anew from the system's own command line
+// (Windows gives argv in its ANSI code page, which may lack a name's letters).
+void TakeProgramArguments(int& argc, char**& argv);
+
 // How the terminal is used; set once from the command line, before anything is shown.
 struct PlatformSettings {
   bool mouse;          // the reader takes the terminal's mouse reports (else the terminal keeps

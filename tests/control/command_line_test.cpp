@@ -24,9 +24,9 @@ namespace {
 constexpr char kNullDevice[] = "NUL";
 // Windows refuses a name past its path limit as a missing file.
 constexpr char kLongNameReason[] = "No such file or directory";
-// Names of any bytes but the control characters Windows forbids.
-constexpr char kOddName[] = "odd name\xFF.db";
-constexpr char kCutName[] = "cut \xFE.db";
+// Names in UTF-8, as the reader takes them there, with letters outside the ANSI code page.
+constexpr char kOddName[] = "odd name \xD1\x91.db";
+constexpr char kCutName[] = "cut \xD0\xB6.db";
 #else
 constexpr char kNullDevice[] = "/dev/null";
 constexpr char kLongNameReason[] = "File name too long";

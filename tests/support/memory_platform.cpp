@@ -156,6 +156,8 @@ MouseEvent LastMouseEvent() {
   return memory.last_mouse;
 }
 
+void TakeProgramArguments(int& /*argc*/, char**& /*argv*/) {}
+
 int ProgramFilePath(char* buffer, int capacity) {
   int n = static_cast<int>(memory.program_path.size());
   if (n == 0 || n > capacity) return -1;

@@ -15,6 +15,16 @@
 #include <system_error>
 #include <utility>
 
+// A file name as the reader takes it, as a path: UTF-8 on Windows (which the run-time library's
+// narrow names are not), bytes as they are elsewhere.
+inline std::filesystem::path NativePath(const std::string& name) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+#else
+  return name;
+#endif
+}
+
 struct ScratchDirectory {
   std::string path;  // ends in '/'; empty once moved from
 
@@ -27,7 +37,8 @@ struct ScratchDirectory {
           std::filesystem::temp_directory_path() / ("ovrin-test-" + std::to_string(random()));
       std::error_code error;
       if (std::filesystem::create_directory(name, error)) {
-        path = name.generic_string() + "/";
+        const std::u8string utf8 = name.generic_u8string();
+        path = std::string(utf8.begin(), utf8.end()) + "/";
       } else if (error || attempt == 100) {
         throw std::system_error(error, "cannot make " + name.generic_string());
       }
@@ -43,7 +54,7 @@ struct ScratchDirectory {
   ~ScratchDirectory() {
     if (path.empty()) return;
     std::error_code error;
-    std::filesystem::remove_all(path, error);
+    std::filesystem::remove_all(NativePath(path), error);
     // A destructor cannot fail the test; saying so at least shows what was left behind.
     if (error) std::cerr << "cannot remove " << path << ": " << error.message() << '\n';
   }
@@ -53,12 +64,12 @@ struct ScratchDirectory {
 
   // Writes the file name in the directory; returns its path.
   std::string Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path + name, std::ios::binary) << bytes;
+    std::ofstream(NativePath(path + name), std::ios::binary) << bytes;
     return path + name;
   }
   // The bytes of the file name in the directory; empty when there is none.
   std::string Read(const std::string& name) const {
-    std::ifstream in(path + name, std::ios::binary);
+    std::ifstream in(NativePath(path + name), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();

@@ -176,11 +176,15 @@ TEST_F(WineTest, CtrlCGivesTheUsersScreenBack) {
 }
 
 // Without an argument the database is looked for beside the program, wherever the reader is
-// started from: a copy of the reader alone in a directory, with the sample beside it or not.
-std::string CopyReader(const ScratchDirectory& directory, bool with_database) {
-  std::filesystem::copy_file(kReader, directory.path + "ovrin.exe");
-  if (with_database) std::filesystem::copy_file(kSampleDatabase, directory.path + "zor.#h#");
-  return directory.path + "ovrin.exe";
+// started from: a copy of the reader alone in a folder of the directory, with the sample beside
+// it or not.
+std::string CopyReader(const ScratchDirectory& directory, bool with_database,
+                       const std::string& folder = "reader") {
+  const std::string place = directory.path + folder + "/";
+  std::filesystem::create_directory(place);
+  std::filesystem::copy_file(kReader, place + "ovrin.exe");
+  if (with_database) std::filesystem::copy_file(kSampleDatabase, place + "zor.#h#");
+  return place + "ovrin.exe";
 }
 
 TEST_F(WineTest, WithoutAnArgumentTheDatabaseBesideTheProgramIsRead) {
@@ -189,6 +193,22 @@ TEST_F(WineTest, WithoutAnArgumentTheDatabaseBesideTheProgramIsRead) {
   ASSERT_TRUE(session->WaitForText(kMenuTitle, kStartTime)) << session->Capture();
   session->SendKeys({"F10"});
   EXPECT_EQ(session->WaitForExit(), std::optional<int>(7)) << session->Capture();
+}
+
+// Names outside the ANSI code page: the program's folder, and the database named on the command
+// line (argv would have lost the letters).
+TEST_F(WineTest, CyrillicNamesOfTheProgramsFolderAndOfTheDatabase) {
+  ScratchDirectory program;
+  const std::string reader = CopyReader(program, true, "Справка");
+  std::filesystem::copy_file(kSampleDatabase, program.path + "справка.db");
+  const std::string arguments[] = {"", "'" + program.path + "справка.db'"};
+  for (const std::string& argument : arguments) {
+    SCOPED_TRACE(argument);
+    auto session = Start(argument, 80, 25, reader);
+    ASSERT_TRUE(session->WaitForText(kMenuTitle, kStartTime)) << session->Capture();
+    session->SendKeys({"F10"});
+    EXPECT_EQ(session->WaitForExit(), std::optional<int>(7)) << session->Capture();
+  }
 }
 
 TEST_F(WineTest, AMissingDatabaseIsABoxAndStatus7) {

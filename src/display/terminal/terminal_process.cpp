@@ -79,6 +79,8 @@ TimeOfDay GetTimeOfDay() {
 
 // --- platform.h: process ---
 
+void TakeProgramArguments(int& /*argc*/, char**& /*argv*/) {}  // bytes, as the names are
+
 int ProgramFilePath(char* buffer, int capacity) {
   static char path[4097];  // longer than any path the kernel gives
   ssize_t n = readlink("/proc/self/exe", path, sizeof path);

@@ -8,6 +8,8 @@
 
 #include "display/cp866.h"
 #include "display/windows/windows_state.h"
+// windows_state.h brings windows.h; shellapi.h (CommandLineToArgvW) needs it first.
+#include <shellapi.h>
 
 PlatformSettings console_settings = kDefaultPlatformSettings;
 
@@ -99,6 +101,32 @@ void SpeakerOn(std::uint16_t /*divisor*/) {
 void SpeakerOff() {}
 
 // --- platform.h: process ---
+
+void TakeProgramArguments(int& argc, char**& argv) {
+  // The command line holds at most 32767 units, each at most 3 bytes of UTF-8.
+  static char names[3 * 32768 + 16384];
+  static char* pointers[16384 + 1];
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return;  // the run-time library's argv, then
+  int used = 0;
+  int taken = 0;
+  for (; taken < count && taken < 16384; ++taken) {
+    const int length = static_cast<int>(std::wcslen(wide[taken]));
+    const int n = length == 0 ? 0
+                              : WideToUtf8(wide[taken], length, names + used,
+                                           static_cast<int>(sizeof names) - used - 1);
+    if (n < 0) break;
+    pointers[taken] = names + used;
+    used += n;
+    names[used++] = '\0';
+  }
+  LocalFree(wide);
+  if (taken != count) return;
+  pointers[count] = nullptr;
+  argc = count;
+  argv = pointers;
+}
 
 int ProgramFilePath(char* buffer, int capacity) {
   // Long paths (\\?\ and beyond MAX_PATH) reach 32767 units.
