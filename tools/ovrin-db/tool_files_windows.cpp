@@ -151,39 +151,15 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& rea
 }
 
 std::string InputPath(const std::string& path) {
-  // The reader's own file calls take a name in the ANSI code page: standard input is named by
-  // its file's full path, and a name outside the code page by its short form where the volume
-  // keeps one.
-  std::wstring wide = WideName(path);
-  if (path == "-") {
-    std::wstring resolved(32768, L'\0');
-    const DWORD length = GetFinalPathNameByHandleW(GetStdHandle(STD_INPUT_HANDLE), resolved.data(),
-                                                   static_cast<DWORD>(resolved.size()), 0);
-    if (length == 0 || length >= resolved.size()) return path;
-    resolved.resize(length);
-    wide = resolved;
-  }
-  if (GetACP() == CP_UTF8) return Utf8Name(wide);
-  for (int form = 1; form <= 2; ++form) {
-    if (form == 2) {
-      std::wstring short_name(32768, L'\0');
-      const DWORD length =
-          GetShortPathNameW(wide.c_str(), short_name.data(), static_cast<DWORD>(short_name.size()));
-      if (length == 0 || length >= short_name.size()) break;
-      short_name.resize(length);
-      wide = short_name;
-    }
-    const int size = static_cast<int>(wide.size());
-    BOOL lost = FALSE;
-    const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr,
-                                          0, nullptr, &lost);
-    if (lost || bytes <= 0) continue;
-    std::string name(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, name.data(), bytes,
-                        nullptr, nullptr);
-    return name;
-  }
-  return path;
+  // The reader's file calls take names in UTF-8, as the tool keeps them; standard input is
+  // named by its file's full path.
+  if (path != "-") return path;
+  std::wstring resolved(32768, L'\0');
+  const DWORD length = GetFinalPathNameByHandleW(GetStdHandle(STD_INPUT_HANDLE), resolved.data(),
+                                                 static_cast<DWORD>(resolved.size()), 0);
+  if (length == 0 || length >= resolved.size()) return path;
+  resolved.resize(length);
+  return Utf8Name(resolved);
 }
 
 int OpenDatabaseInput(const std::string& path, long& size, std::string& reason) {
