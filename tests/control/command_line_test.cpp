@@ -21,14 +21,12 @@
 namespace {
 
 #ifdef _WIN32
-constexpr char kNullDevice[] = "NUL";
 // Windows refuses a name past its path limit as a missing file.
 constexpr char kLongNameReason[] = "No such file or directory";
 // Names in UTF-8, as the reader takes them there, with letters outside the ANSI code page.
 constexpr char kOddName[] = "odd name \xD1\x91.db";
 constexpr char kCutName[] = "cut \xD0\xB6.db";
 #else
-constexpr char kNullDevice[] = "/dev/null";
 constexpr char kLongNameReason[] = "File name too long";
 // Any bytes in the name: a newline, a byte that is no UTF-8.
 constexpr char kOddName[] = "odd\nname\xFF.db";

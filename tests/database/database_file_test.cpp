@@ -13,12 +13,6 @@
 
 namespace {
 
-#ifdef _WIN32
-constexpr char kNullDevice[] = "NUL";
-#else
-constexpr char kNullDevice[] = "/dev/null";
-#endif
-
 std::string Directory(const ProgramPath& path) {
   return std::string(reinterpret_cast<const char*>(path.text), path.length);
 }

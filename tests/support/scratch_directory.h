@@ -15,6 +15,13 @@
 #include <system_error>
 #include <utility>
 
+// The system's null device, a file that is no regular file.
+#ifdef _WIN32
+inline constexpr char kNullDevice[] = "NUL";
+#else
+inline constexpr char kNullDevice[] = "/dev/null";
+#endif
+
 // A file name as the reader takes it, as a path: UTF-8 on Windows (which the run-time library's
 // narrow names are not), bytes as they are elsewhere.
 inline std::filesystem::path NativePath(const std::string& name) {

@@ -13,12 +13,6 @@
 
 namespace {
 
-#ifdef _WIN32
-constexpr char kNullDevice[] = "NUL";
-#else
-constexpr char kNullDevice[] = "/dev/null";
-#endif
-
 // The names in a directory, as UTF-8.
 std::vector<std::string> Names(const std::string& directory) {
   std::vector<std::string> names;

@@ -1,12 +1,9 @@
-// The start of ovrin-db and the few platform functions the database reading code calls, on
-// Windows: the arguments in full Unicode, as UTF-8, and the standard streams binary.
+// The start of ovrin-db and the program file's path, on Windows: the arguments in full Unicode,
+// as UTF-8, and the standard streams binary.
 #include <fcntl.h>
 #include <io.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <iostream>
 
 #include "display/platform.h"
 #include "ovrin-db/tool_platform.h"
@@ -42,16 +39,4 @@ int ProgramFilePath(char* buffer, int capacity) {
   if (static_cast<int>(name.size()) > capacity) return -1;
   std::memcpy(buffer, name.data(), name.size());
   return static_cast<int>(name.size());
-}
-
-void ExitProcess(int status) {
-  std::cout.flush();
-  std::exit(status);
-}
-
-void FailIo(const char* operation, const char* file, int error, const char* reason) {
-  std::cout.flush();
-  std::fprintf(stderr, "ovrin-db: %s %s: %s\n", operation, file,
-               error != 0 ? std::strerror(error) : reason);
-  std::exit(1);
 }
