@@ -8,6 +8,7 @@
 #include <ctime>
 #include <cwchar>
 
+#include "display/key_wait/key_wait.h"
 #include "display/terminal/key_parser.h"
 #include "display/terminal/key_translation.h"
 #include "display/terminal/terminal_state.h"
@@ -22,32 +23,16 @@ namespace {
 // many.
 constexpr int kExtendedKeyCodes = 512;
 
-constexpr std::uint16_t kF10Key = 0x4400;
 constexpr std::uint16_t kCtrlLKey = 0x260C;
 
 KeyParser parser;
 int escape_delay;  // milliseconds
 MouseEvent last_mouse;
-bool key_waiting;  // a key read ahead by BiosKeyReady
-std::uint16_t waiting_key;
-bool quitting;  // F10 or ESC came while the size notice showed, and ESC has been given
-
-// While quitting, the keys that end the program by its own ways from wherever it is: ESC leaves
-// any box or help page (and ends it at the main menu), then F10 ends it from the viewer.
-std::uint16_t QuitKey() {
-  if (quitting) return kF10Key;
-  quitting = true;
-  return kEscKey;
-}
-
 // What a key read gives the program. Ctrl/L also has the whole terminal drawn again (whatever
-// else wrote to it) at the next showing. Keys typed blind, while the size notice shows, are
-// dropped, but F10 and ESC start the quitting.
+// else wrote to it) at the next showing.
 std::uint16_t Deliver(std::uint16_t key) {
   if (key == kCtrlLKey) terminal_cells.repaint = true;
-  if (!terminal_cells.too_small) return key;
-  if (key == kF10Key || key == kEscKey) return QuitKey();
-  return 0;
+  return DeliverKey(key, terminal_cells.too_small);
 }
 
 // A mouse event as the key the program reads: the left button pressed or the wheel turned, at
@@ -99,42 +84,6 @@ std::uint16_t CursesMouseKey() {
     action = MouseAction::kWheelDown;
   }
   return MouseKey(action, event.x, event.y);
-}
-
-// The terminal's own answer to one wait for input: a PC key code, or 0 for none.
-std::uint16_t ReadInput(int wait_milliseconds) {
-  if (quitting) return QuitKey();
-  for (;;) {
-    std::uint16_t key = 0;
-    KeyStep step = TakeKey(parser, key);
-    if (step == KeyStep::kKey) return Deliver(key);
-    if (step == KeyStep::kMouse) {
-      const MouseReport& report = parser.report;
-      key = MouseKey(ReportAction(report), report.column - 1, report.row - 1);
-      if (key != 0) return Deliver(key);
-      continue;
-    }
-    timeout(step == KeyStep::kUnfinished ? escape_delay : wait_milliseconds);
-    int input = getch();
-    if (input == ERR) {
-      if (wait_milliseconds != 0) CheckTerminalInput();  // a hung-up terminal gives ERR at once
-      if (step == KeyStep::kNone) return 0;
-      PassKeyDelay(parser);
-    } else if (input == KEY_RESIZE) {
-      terminal_cells.repaint = true;
-      // On the user's screen the resize must not bring full-screen mode back by itself.
-      if (Mode() != TerminalMode::kFullScreen) untouchwin(stdscr);
-      return 0;
-    } else if (input == KEY_MOUSE) {
-      const std::uint16_t mouse = CursesMouseKey();
-      if (mouse != 0) return Deliver(mouse);
-    } else if (input > 0xFF) {
-      // A sequence curses still knows, since the parser had no room for it.
-      return Deliver(TranslateKey(true, static_cast<std::uint32_t>(input)));
-    } else {
-      PutKeyByte(parser, static_cast<Byte>(input));
-    }
-  }
 }
 
 // Typed characters arrive in the locale's character set. Outside UTF-8 only the single-byte
@@ -206,55 +155,55 @@ void StartKeyboard() {
   if (std::strncmp(termname(), "linux", 5) == 0) BindLinuxConsoleKeys(parser);
 }
 
-// --- platform.h: keyboard ---
+// --- key_wait.h: the terminal's part ---
 
-std::uint16_t BiosReadKey(bool /*extended*/) {
+void ShowScreenForKeys() {
+  ShowScreen(ShowPurpose::kKeys);
+}
+
+// The terminal's own answer to one wait for input: a PC key code, or 0 for none.
+std::uint16_t ReadPlatformInput(int wait_milliseconds) {
   for (;;) {
-    if (key_waiting) {
-      key_waiting = false;
-      return waiting_key;
+    std::uint16_t key = 0;
+    KeyStep step = TakeKey(parser, key);
+    if (step == KeyStep::kKey) return Deliver(key);
+    if (step == KeyStep::kMouse) {
+      const MouseReport& report = parser.report;
+      key = MouseKey(ReportAction(report), report.column - 1, report.row - 1);
+      if (key != 0) return Deliver(key);
+      continue;
     }
-    ShowScreen(ShowPurpose::kKeys);
-    std::uint16_t key = ReadInput(-1);  // no time limit: a resize ends the wait at once
-    if (key != 0) return key;
+    timeout(step == KeyStep::kUnfinished ? escape_delay : wait_milliseconds);
+    int input = getch();
+    if (input == ERR) {
+      if (wait_milliseconds != 0) CheckTerminalInput();  // a hung-up terminal gives ERR at once
+      if (step == KeyStep::kNone) return 0;
+      PassKeyDelay(parser);
+    } else if (input == KEY_RESIZE) {
+      terminal_cells.repaint = true;
+      // On the user's screen the resize must not bring full-screen mode back by itself.
+      if (Mode() != TerminalMode::kFullScreen) untouchwin(stdscr);
+      return 0;
+    } else if (input == KEY_MOUSE) {
+      const std::uint16_t mouse = CursesMouseKey();
+      if (mouse != 0) return Deliver(mouse);
+    } else if (input > 0xFF) {
+      // A sequence curses still knows, since the parser had no room for it.
+      return Deliver(TranslateKey(true, static_cast<std::uint32_t>(input)));
+    } else {
+      PutKeyByte(parser, static_cast<Byte>(input));
+    }
   }
 }
 
-bool BiosKeyReady() {
-  if (key_waiting) return true;
-  ShowScreen(ShowPurpose::kKeys);
-  std::uint16_t key = ReadInput(0);
-  if (key == 0) return false;
-  key_waiting = true;
-  waiting_key = key;
-  return true;
+void PauseFor(int milliseconds) {
+  // Interrupted by a signal, it ends early; the caller looks at the clock again.
+  timespec pause{milliseconds / 1000, milliseconds % 1000 * 1000000L};
+  nanosleep(&pause, nullptr);
 }
 
-void WaitForKeyOrTime(std::uint32_t hundredths, bool key_ends_it) {
-  const int milliseconds = static_cast<int>(hundredths) * 10;
-  if (!key_ends_it) {
-    // Interrupted by a signal, it ends early; the caller looks at the clock again.
-    timespec pause{milliseconds / 1000, milliseconds % 1000 * 1000000L};
-    nanosleep(&pause, nullptr);
-    return;
-  }
-  if (key_waiting) return;
-  ShowScreen(ShowPurpose::kKeys);
-  // One wake-up for the whole wait: a key, a resize or the time ends it.
-  std::uint16_t key = ReadInput(milliseconds);
-  if (key == 0) return;
-  key_waiting = true;
-  waiting_key = key;
-}
+// --- platform.h: keyboard (the rest in key_wait.cpp) ---
 
 MouseEvent LastMouseEvent() {
   return last_mouse;
 }
-
-std::uint16_t ReadShiftFlags() {
-  return 0;
-}
-
-Byte ReadMachineModel() {
-  return 0xFF;
-}  // not AT-class: the standard read, no E0h codes

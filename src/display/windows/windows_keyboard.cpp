@@ -1,34 +1,13 @@
 // The keyboard and the mouse of the Windows console: ReadConsoleInputW's events made PC key
 // codes, and a wait for the input handle that ends with the first key or the time.
+#include "display/key_wait/key_wait.h"
 #include "display/windows/console_keys.h"
 #include "display/windows/windows_state.h"
 
 namespace {
 
-constexpr std::uint16_t kF10Key = 0x4400;
-constexpr std::uint16_t kEscKey = 0x011B;
-
 MouseEvent last_mouse;
 DWORD last_buttons;  // the buttons held at the last mouse event
-bool key_waiting;    // a key read ahead by BiosKeyReady
-std::uint16_t waiting_key;
-bool quitting;  // F10 or ESC came while the size notice showed, and ESC has been given
-
-// While quitting, the keys that end the program by its own ways from wherever it is: ESC leaves
-// any box or help page (and ends it at the main menu), then F10 ends it from the viewer.
-std::uint16_t QuitKey() {
-  if (quitting) return kF10Key;
-  quitting = true;
-  return kEscKey;
-}
-
-// Keys typed blind, while the size notice shows, are dropped, but F10 and ESC start the
-// quitting.
-std::uint16_t Deliver(std::uint16_t key) {
-  if (!console_cells.too_small) return key;
-  if (key == kF10Key || key == kEscKey) return QuitKey();
-  return 0;
-}
 
 // The left button pressed or the wheel turned, placed in the picture (0 and 0 in the surround,
 // or while the user's own screen shows); anything else is no key.
@@ -81,13 +60,21 @@ std::uint16_t EventKey(const INPUT_RECORD& record) {
   }
 }
 
-// The console's answer to one wait for input of at most milliseconds (INFINITE: no limit): a
-// PC key code, or 0 when the time passed or the window changed size.
-std::uint16_t ReadInput(DWORD milliseconds) {
-  if (quitting) return QuitKey();
+}  // namespace
+
+// --- key_wait.h: the console's part ---
+
+void ShowScreenForKeys() {
+  ShowScreen(ShowPurpose::kKeys);
+}
+
+// The console's answer to one wait for input of at most milliseconds (-1: no limit): a PC key
+// code, or 0 when the time passed or the window changed size.
+std::uint16_t ReadPlatformInput(int milliseconds) {
   SetInputMode(InputMode::kKeys);
   const HANDLE input = ConsoleInput();
-  const ULONGLONG deadline = GetTickCount64() + milliseconds;
+  const ULONGLONG deadline =
+      GetTickCount64() + static_cast<ULONGLONG>(milliseconds < 0 ? 0 : milliseconds);
   for (;;) {
     DWORD count = 0;
     if (!GetNumberOfConsoleInputEvents(input, &count)) {
@@ -95,7 +82,7 @@ std::uint16_t ReadInput(DWORD milliseconds) {
     }
     if (count == 0) {
       DWORD left = INFINITE;
-      if (milliseconds != INFINITE) {
+      if (milliseconds >= 0) {
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline) return 0;
         left = static_cast<DWORD>(deadline - now);
@@ -112,7 +99,7 @@ std::uint16_t ReadInput(DWORD milliseconds) {
     }
     const std::uint16_t key = EventKey(record);
     if (key != 0) {
-      const std::uint16_t delivered = Deliver(key);
+      const std::uint16_t delivered = DeliverKey(key, console_cells.too_small);
       if (delivered != 0) return delivered;
     } else if (console_cells.repaint) {
       return 0;
@@ -120,55 +107,12 @@ std::uint16_t ReadInput(DWORD milliseconds) {
   }
 }
 
-}  // namespace
-
-// --- platform.h: keyboard ---
-
-std::uint16_t BiosReadKey(bool /*extended*/) {
-  for (;;) {
-    if (key_waiting) {
-      key_waiting = false;
-      return waiting_key;
-    }
-    ShowScreen(ShowPurpose::kKeys);
-    const std::uint16_t key = ReadInput(INFINITE);  // a resize ends the wait at once
-    if (key != 0) return key;
-  }
+void PauseFor(int milliseconds) {
+  Sleep(static_cast<DWORD>(milliseconds));
 }
 
-bool BiosKeyReady() {
-  if (key_waiting) return true;
-  ShowScreen(ShowPurpose::kKeys);
-  const std::uint16_t key = ReadInput(0);
-  if (key == 0) return false;
-  key_waiting = true;
-  waiting_key = key;
-  return true;
-}
-
-void WaitForKeyOrTime(std::uint32_t hundredths, bool key_ends_it) {
-  const DWORD milliseconds = hundredths * 10;
-  if (!key_ends_it) {
-    Sleep(milliseconds);
-    return;
-  }
-  if (key_waiting) return;
-  ShowScreen(ShowPurpose::kKeys);
-  // One wake-up for the whole wait: a key, a resize or the time ends it.
-  const std::uint16_t key = ReadInput(milliseconds);
-  if (key == 0) return;
-  key_waiting = true;
-  waiting_key = key;
-}
+// --- platform.h: keyboard (the rest in key_wait.cpp) ---
 
 MouseEvent LastMouseEvent() {
   return last_mouse;
 }
-
-std::uint16_t ReadShiftFlags() {
-  return 0;
-}
-
-Byte ReadMachineModel() {
-  return 0xFF;
-}  // not AT-class: the standard read, no E0h codes

@@ -1,0 +1,80 @@
+#include "display/key_wait/key_wait.h"
+
+#include "display/platform.h"
+
+namespace {
+
+constexpr std::uint16_t kF10Key = 0x4400;
+constexpr std::uint16_t kEscKey = 0x011B;
+
+bool key_waiting;  // a key read ahead by BiosKeyReady
+std::uint16_t waiting_key;
+bool quitting;  // F10 or ESC came while the size notice showed, and ESC has been given
+
+// While quitting, the keys that end the program by its own ways from wherever it is: ESC leaves
+// any box or help page (and ends it at the main menu), then F10 ends it from the viewer.
+std::uint16_t QuitKey() {
+  if (quitting) return kF10Key;
+  quitting = true;
+  return kEscKey;
+}
+
+std::uint16_t ReadInput(int milliseconds) {
+  if (quitting) return QuitKey();
+  return ReadPlatformInput(milliseconds);
+}
+
+}  // namespace
+
+std::uint16_t DeliverKey(std::uint16_t key, bool notice_shown) {
+  if (!notice_shown) return key;
+  if (key == kF10Key || key == kEscKey) return QuitKey();
+  return 0;
+}
+
+// --- platform.h: keyboard ---
+
+std::uint16_t BiosReadKey(bool /*extended*/) {
+  for (;;) {
+    if (key_waiting) {
+      key_waiting = false;
+      return waiting_key;
+    }
+    ShowScreenForKeys();
+    const std::uint16_t key = ReadInput(-1);  // no time limit: a resize ends the wait at once
+    if (key != 0) return key;
+  }
+}
+
+bool BiosKeyReady() {
+  if (key_waiting) return true;
+  ShowScreenForKeys();
+  const std::uint16_t key = ReadInput(0);
+  if (key == 0) return false;
+  key_waiting = true;
+  waiting_key = key;
+  return true;
+}
+
+void WaitForKeyOrTime(std::uint32_t hundredths, bool key_ends_it) {
+  const int milliseconds = static_cast<int>(hundredths) * 10;
+  if (!key_ends_it) {
+    PauseFor(milliseconds);
+    return;
+  }
+  if (key_waiting) return;
+  ShowScreenForKeys();
+  // One wake-up for the whole wait: a key, a resize or the time ends it.
+  const std::uint16_t key = ReadInput(milliseconds);
+  if (key == 0) return;
+  key_waiting = true;
+  waiting_key = key;
+}
+
+std::uint16_t ReadShiftFlags() {
+  return 0;
+}
+
+Byte ReadMachineModel() {
+  return 0xFF;
+}  // not AT-class: the standard read, no E0h codes
