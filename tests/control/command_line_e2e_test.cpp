@@ -16,6 +16,7 @@
 
 #include "display/cp866.h"
 #include "support/scratch_directory.h"
+#include "support/test_bytes.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -24,25 +25,6 @@ namespace fs = std::filesystem;
 
 const char* kMarker = "marker-before-start";
 const char* kFixtureTitle = "Проверка чтения";  // not the sample's title beside the reader
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string ToCp866(const std::string& utf8) {
-  std::string out;
-  const Byte* bytes = reinterpret_cast<const Byte*>(utf8.data());
-  const int size = static_cast<int>(utf8.size());
-  for (int i = 0; i < size;) {
-    char32_t c = 0;
-    i += DecodeUtf8(bytes + i, size - i, c);
-    out += static_cast<char>(UnicodeToCp866(c));
-  }
-  return out;
-}
 
 struct Outcome {
   int status;  // the exit status, or 128 + the signal
@@ -87,8 +69,8 @@ Outcome RunWithoutTerminal(const ScratchDirectory& scratch,
   waitpid(child, &status, 0);
   Outcome run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (output.empty()) run.out = ReadFile(out);
-  run.err = ReadFile(err);
+  if (output.empty()) run.out = FileBytes(out);
+  run.err = FileBytes(err);
   return run;
 }
 
@@ -128,7 +110,7 @@ class CommandLineTest : public ::testing::Test {
     ASSERT_TRUE(session->WaitForText("status 7")) << session->Capture();
     EXPECT_NE(session->Capture().find("Return code 007"), std::string::npos);
     EXPECT_EQ(session->Format("#{alternate_on}"), "0");
-    EXPECT_EQ(ReadFile(work_ + "err"), "");
+    EXPECT_EQ(FileBytes(work_ + "err"), "");
   }
 
   ScratchDirectory scratch_;
@@ -235,7 +217,7 @@ TEST_F(CommandLineTest, OpenErrorsInATerminalLeaveItAlone) {
     EXPECT_EQ(session->Format("#{alternate_on}"), "0");
     std::string screen = session->Capture();
     EXPECT_NE(screen.find(kMarker), std::string::npos) << screen;
-    EXPECT_EQ(ReadFile(work_ + "err").rfind("ovrin: open " + std::string(name) + ": ", 0), 0u);
+    EXPECT_EQ(FileBytes(work_ + "err").rfind("ovrin: open " + std::string(name) + ": ", 0), 0u);
   }
 }
 
@@ -270,10 +252,11 @@ TEST_F(CommandLineTest, F2F6AndF9WorkWithANamedFile) {
   ASSERT_TRUE(session->WaitForText("Текст первого раздела.")) << session->Capture();
   session->SendKeys({"F10"});
   ASSERT_TRUE(session->WaitForText("status 7")) << session->Capture();
-  EXPECT_EQ(ReadFile(work_ + "f"), "hi\n");
+  EXPECT_EQ(FileBytes(work_ + "f"), "hi\n");
   // In the reader's working directory, not beside the database.
-  const std::string saved = ReadFile(work_ + "vatrek.txt");
-  EXPECT_NE(saved.find(ToCp866("Текст первого раздела.") + "\r\n"), std::string::npos) << saved;
+  const std::string saved = FileBytes(work_ + "vatrek.txt");
+  EXPECT_NE(saved.find(Cp866FromUtf8("Текст первого раздела.") + "\r\n"), std::string::npos)
+      << saved;
   EXPECT_FALSE(fs::exists(scratch_.path + "databases/vatrek.txt"));
 }
 

@@ -9,6 +9,7 @@
 
 #include "display/cp866.h"
 #include "support/scratch_directory.h"
+#include "support/test_bytes.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -16,25 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* kMarker = "marker-before-start";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string ToCp866(const std::string& utf8) {
-  std::string out;
-  const Byte* bytes = reinterpret_cast<const Byte*>(utf8.data());
-  const int size = static_cast<int>(utf8.size());
-  for (int i = 0; i < size;) {
-    char32_t c = 0;
-    i += DecodeUtf8(bytes + i, size - i, c);
-    out += static_cast<char>(UnicodeToCp866(c));
-  }
-  return out;
-}
 
 // A copy of the reader (not a link: it finds its database beside its real file) with the
 // fixture database beside it, and an empty working directory.
@@ -189,9 +171,9 @@ TEST_F(ReaderTest, HelpPagesTurnAndLeave) {
 }
 
 std::string FirstSubsectionBlock() {
-  std::string title = ToCp866("Первый раздел");  // 13 characters: L = 14, n = 34
-  return std::string(34, ' ') + title + " \r\n\r\n" + ToCp866("Текст первого раздела.") + "\r\n" +
-         ToCp866("  Назад в меню") + "\r\n\f\r\n";
+  std::string title = Cp866FromUtf8("Первый раздел");  // 13 characters: L = 14, n = 34
+  return std::string(34, ' ') + title + " \r\n\r\n" + Cp866FromUtf8("Текст первого раздела.") +
+         "\r\n" + Cp866FromUtf8("  Назад в меню") + "\r\n\f\r\n";
 }
 
 TEST_F(ReaderTest, F2WritesTheSubsectionAndAFreshRunStartsTheFileAgain) {
@@ -204,7 +186,7 @@ TEST_F(ReaderTest, F2WritesTheSubsectionAndAFreshRunStartsTheFileAgain) {
     session->SendKeys({"F2", "F2", "F10"});
     ExpectGivenBack(*session, 7, "Return code 007");
   }
-  EXPECT_EQ(ReadFile(work_ / "vatrek.txt"), FirstSubsectionBlock() + FirstSubsectionBlock());
+  EXPECT_EQ(FileBytes(work_ / "vatrek.txt"), FirstSubsectionBlock() + FirstSubsectionBlock());
   {
     auto session = Start();
     ASSERT_TRUE(session->WaitForText("Главное меню"));
@@ -213,7 +195,7 @@ TEST_F(ReaderTest, F2WritesTheSubsectionAndAFreshRunStartsTheFileAgain) {
     session->SendKeys({"F2", "F10"});
     ExpectGivenBack(*session, 7, "Return code 007");
   }
-  EXPECT_EQ(ReadFile(work_ / "vatrek.txt"), FirstSubsectionBlock());
+  EXPECT_EQ(FileBytes(work_ / "vatrek.txt"), FirstSubsectionBlock());
 }
 
 TEST_F(ReaderTest, F6ShowsTheScreenFromBeforeTheStart) {
@@ -242,7 +224,7 @@ TEST_F(ReaderTest, F9RunsOneCommandInTheCurrentDirectory) {
   session->SendText("echo hi > f");
   session->SendKeys({"Enter"});
   ASSERT_TRUE(session->WaitForText("Главное меню")) << session->Capture();
-  EXPECT_EQ(ReadFile(work_ / "f"), "hi\n");
+  EXPECT_EQ(FileBytes(work_ / "f"), "hi\n");
   session->SendKeys({"F10"});
   ExpectGivenBack(*session, 7, "Return code 007");
 }

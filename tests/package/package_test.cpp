@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/scratch_directory.h"
+#include "support/test_bytes.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -38,13 +39,6 @@ CommandRun Shell(const std::string& command) {
 
 std::string Quote(const fs::path& path) {
   return "'" + path.string() + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 bool ToolPresent(const char* path) {
@@ -143,7 +137,8 @@ TEST_F(PackageTest, ReaderBesideItsDatabaseWithRelativeLink) {
   ASSERT_TRUE(fs::exists(link)) << "the link leads nowhere: " << fs::read_symlink(link);
   EXPECT_TRUE(fs::read_symlink(link).is_relative()) << fs::read_symlink(link);
   EXPECT_EQ(fs::canonical(link), fs::canonical(usr_ / "lib/ovrin/ovrin"));
-  EXPECT_EQ(ReadFile(usr_ / "lib/ovrin/zor.#h#"), ReadFile(fs::path(OVRIN_BUILD_DIR) / "zor.#h#"));
+  EXPECT_EQ(FileBytes(usr_ / "lib/ovrin/zor.#h#"),
+            FileBytes(fs::path(OVRIN_BUILD_DIR) / "zor.#h#"));
   for (const char* program : {"lib/ovrin/ovrin", "bin/ovrin-db"}) {
     const fs::perms perms = fs::status(usr_ / program).permissions();
     EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none) << program;
@@ -173,13 +168,13 @@ TEST_F(PackageTest, PagesAndDocumentsAsInTheSource) {
   for (const Shipped& file : kShipped) {
     SCOPED_TRACE(file.installed);
     const fs::path installed = usr_ / file.installed;
-    const std::string source = ReadFile(fs::path(OVRIN_SOURCE_DIR) / file.source);
+    const std::string source = FileBytes(fs::path(OVRIN_SOURCE_DIR) / file.source);
     ASSERT_TRUE(fs::is_regular_file(installed));
     if (!file.gzipped) {
-      EXPECT_EQ(ReadFile(installed), source);
+      EXPECT_EQ(FileBytes(installed), source);
       continue;
     }
-    const std::string bytes = ReadFile(installed);
+    const std::string bytes = FileBytes(installed);
     ASSERT_GE(bytes.size(), 10u);
     EXPECT_EQ(bytes.substr(0, 2), "\x1f\x8b");
     EXPECT_EQ(bytes[3] & 0x08, 0) << "a file name in the header";
@@ -193,7 +188,7 @@ TEST_F(PackageTest, PagesAndDocumentsAsInTheSource) {
 
 // The changelog's last entry is this version, or lintian (and a user) is misled.
 TEST_F(PackageTest, ChangelogNamesThisVersion) {
-  const std::string changelog = ReadFile(fs::path(OVRIN_SOURCE_DIR) / "packaging/changelog");
+  const std::string changelog = FileBytes(fs::path(OVRIN_SOURCE_DIR) / "packaging/changelog");
   EXPECT_EQ(changelog.substr(0, changelog.find('\n')),
             std::string("ovrin (") + OVRIN_VERSION + ") unstable; urgency=medium");
 }
@@ -217,7 +212,7 @@ TEST_F(PackageTest, ToolBuildsTheSampleSource) {
   CommandRun run = Shell(Quote(usr_ / "bin/ovrin-db") + " build " + OVRIN_SAMPLE_SOURCES + " -o " +
                          Quote(built));
   ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(ReadFile(built), ReadFile(usr_ / "lib/ovrin/zor.#h#"));
+  EXPECT_EQ(FileBytes(built), FileBytes(usr_ / "lib/ovrin/zor.#h#"));
 }
 
 // The reader started through the link in bin, without arguments, from another directory: it

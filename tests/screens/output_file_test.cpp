@@ -17,6 +17,7 @@
 
 #include "support/memory_platform.h"
 #include "support/scratch_directory.h"
+#include "support/test_bytes.h"
 
 namespace {
 
@@ -64,13 +65,6 @@ class OutputFileTest : public ::testing::Test {
     return -1;
   }
 
-  static std::string Contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-
   fs::path home_;
   ScratchDirectory dir_;
   Byte name_[40];
@@ -98,7 +92,7 @@ TEST_F(OutputFileTest, HeadingIsCentredOnEightyColumns) {
     open_flag_ = 0;
     SetTitle(c.title);
     Write();
-    EXPECT_EQ(Contents("vatrek.txt"), c.heading + "\r\n" + "\r\n" + kPageEnd);
+    EXPECT_EQ(FileBytes("vatrek.txt"), c.heading + "\r\n" + "\r\n" + kPageEnd);
     EXPECT_EQ(open_flag_, 1);
   }
 }
@@ -111,22 +105,22 @@ TEST_F(OutputFileTest, LinesKeepLeadingBlanksAndLoseTrailingOnes) {
   AddLine(std::string(78, 'w'));
   AddLine(std::string(77, ' ') + "e");
   Write();
-  EXPECT_EQ(Contents("vatrek.txt"), std::string(40, ' ') + "T " + "\r\n\r\n" +
-                                        "first line\r\n"
-                                        "\r\n"
-                                        "   indented\r\n" +
-                                        std::string(78, 'w') + "\r\n" + std::string(77, ' ') +
-                                        "e\r\n" + kPageEnd);
+  EXPECT_EQ(FileBytes("vatrek.txt"), std::string(40, ' ') + "T " + "\r\n\r\n" +
+                                         "first line\r\n"
+                                         "\r\n"
+                                         "   indented\r\n" +
+                                         std::string(78, 'w') + "\r\n" + std::string(77, ' ') +
+                                         "e\r\n" + kPageEnd);
 }
 
 TEST_F(OutputFileTest, SecondPressAppendsTheBlockAgain) {
   SetTitle("Menu");
   AddLine("one");
   Write();
-  std::string block = Contents("vatrek.txt");  // already on disk while the file is open
+  std::string block = FileBytes("vatrek.txt");  // already on disk while the file is open
   ASSERT_EQ(block, std::string(38, ' ') + "Menu \r\n\r\none\r\n" + kPageEnd);
   Write();
-  EXPECT_EQ(Contents("vatrek.txt"), block + block);
+  EXPECT_EQ(FileBytes("vatrek.txt"), block + block);
 }
 
 TEST_F(OutputFileTest, FullSubsectionFitsTheBlock) {
@@ -141,7 +135,7 @@ TEST_F(OutputFileTest, NewRunReplacesTheOldFile) {
   std::ofstream("vatrek.txt") << "from an earlier run\r\n";
   SetTitle("New");
   Write();
-  EXPECT_EQ(Contents("vatrek.txt"), std::string(39, ' ') + "New \r\n\r\n" + kPageEnd);
+  EXPECT_EQ(FileBytes("vatrek.txt"), std::string(39, ' ') + "New \r\n\r\n" + kPageEnd);
 }
 
 TEST_F(OutputFileTest, PlantedLinkIsNotFollowed) {
@@ -168,9 +162,9 @@ TEST_F(OutputFileTest, PlantedLinkIsNotFollowed) {
     Write();
     EXPECT_FALSE(fs::is_symlink("vatrek.txt"));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("vatrek.txt")));
-    EXPECT_EQ(Contents("vatrek.txt"), std::string(40, ' ') + "X \r\n\r\n" + kPageEnd);
+    EXPECT_EQ(FileBytes("vatrek.txt"), std::string(40, ' ') + "X \r\n\r\n" + kPageEnd);
     if (c.target_exists) {
-      EXPECT_EQ(Contents("precious.txt"), "keep me");
+      EXPECT_EQ(FileBytes("precious.txt"), "keep me");
     } else {
       EXPECT_FALSE(fs::exists("precious.txt"));
     }
@@ -209,7 +203,7 @@ TEST_F(OutputFileTest, FailedWriteEndsTheProgramAndLeavesNoPartOfTheBlock) {
   SetTitle("Limited");
   AddLine("a line that goes past the limit");
   Write();
-  const std::string first = Contents("vatrek.txt");
+  const std::string first = FileBytes("vatrek.txt");
   const rlim_t limit = first.size() + 20;
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -223,7 +217,7 @@ TEST_F(OutputFileTest, FailedWriteEndsTheProgramAndLeavesNoPartOfTheBlock) {
   signal(SIGXFSZ, old_handler);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(memory.error_output, std::string("ovrin: write vatrek.txt: ") + std::strerror(EFBIG));
-  EXPECT_EQ(Contents("vatrek.txt"), first);
+  EXPECT_EQ(FileBytes("vatrek.txt"), first);
 }
 #endif
 

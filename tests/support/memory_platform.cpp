@@ -216,19 +216,6 @@ std::string Utf8FromCp866(const Byte* bytes, int count) {
   return out;
 }
 
-std::string Cp866FromUtf8(const std::string& utf8) {
-  std::string out;
-  const Byte* bytes = reinterpret_cast<const Byte*>(utf8.data());
-  const int size = static_cast<int>(utf8.size());
-  for (int i = 0; i < size;) {
-    char32_t c = 0;
-    i += DecodeUtf8(bytes + i, size - i, c);
-    int code = UnicodeToCp866(c);
-    out += static_cast<char>(code < 0 ? '?' : code);
-  }
-  return out;
-}
-
 std::string RowText(int row) {
   Byte characters[kScreenColumns];
   for (int c = 1; c <= kScreenColumns; ++c)

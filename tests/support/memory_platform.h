@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/platform.h"
+#include "support/test_bytes.h"
 
 // Thrown by ExitProcess and FailIo: the program ended with this status.
 struct ProgramExit {
@@ -121,9 +122,6 @@ Byte CellAttr(int row, int column);
 
 // Code page 866 bytes as UTF-8, through the glyph table.
 std::string Utf8FromCp866(const Byte* bytes, int count);
-
-// UTF-8 text as code page 866 bytes ('?' for a character the code page lacks).
-std::string Cp866FromUtf8(const std::string& utf8);
 
 // Row `row` of the screen as UTF-8 (through the code page 866 glyph table), 80 characters.
 std::string RowText(int row);

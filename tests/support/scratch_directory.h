@@ -15,6 +15,8 @@
 #include <system_error>
 #include <utility>
 
+#include "support/test_bytes.h"
+
 // The system's null device, a file that is no regular file.
 #ifdef _WIN32
 inline constexpr char kNullDevice[] = "NUL";
@@ -76,9 +78,6 @@ struct ScratchDirectory {
   }
   // The bytes of the file name in the directory; empty when there is none.
   std::string Read(const std::string& name) const {
-    std::ifstream in(NativePath(path + name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return FileBytes(NativePath(path + name));
   }
 };

@@ -16,13 +16,9 @@
 #include "display/platform.h"
 #include "display/terminal/terminal_state.h"
 #include "support/scratch_directory.h"
+#include "support/test_bytes.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Sets an environment variable for one test; unset (nullptr) or restored afterwards.
 class ScopedVariable {
@@ -61,7 +57,7 @@ TEST(RunInterpreterTest, RunsTheShellWhenComspecIsUnsetOrEmpty) {
     ScratchDirectory dir;
     ScopedVariable variable("COMSPEC", comspec);
     EXPECT_TRUE(RunCommand("echo ran > " + dir.path + "out; exit 3"));
-    EXPECT_EQ(ReadFile(dir.path + "out"), "ran\n");
+    EXPECT_EQ(FileBytes(dir.path + "out"), "ran\n");
   }
 }
 
@@ -72,7 +68,7 @@ TEST(RunInterpreterTest, RunsComspecWithDashCAndTheCommand) {
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   ScopedVariable variable("COMSPEC", script.c_str());
   EXPECT_TRUE(RunCommand("dir  *.txt"));
-  EXPECT_EQ(ReadFile(dir.path + "args"), "-c|dir  *.txt|");
+  EXPECT_EQ(FileBytes(dir.path + "args"), "-c|dir  *.txt|");
 }
 
 TEST(RunInterpreterTest, TheCommandArrivesInUtf8) {
@@ -82,7 +78,7 @@ TEST(RunInterpreterTest, TheCommandArrivesInUtf8) {
   std::string command(reinterpret_cast<const char*>(kEcho.data()), kEcho.length);
   command += dir.path + "out";
   EXPECT_TRUE(RunCommand(command));
-  EXPECT_EQ(ReadFile(dir.path + "out"), "Привет");
+  EXPECT_EQ(FileBytes(dir.path + "out"), "Привет");
 }
 
 TEST(RunInterpreterTest, ReportsAnInterpreterThatCannotBeStarted) {
@@ -102,7 +98,7 @@ TEST(RunInterpreterTest, TheReaderIgnoresInterruptsWhileTheCommandHasThemByDefau
   // must end there.
   EXPECT_TRUE(RunCommand("kill -INT $PPID; kill -QUIT $PPID; echo parent > " + dir.path + "a" +
                          "; kill -INT $$; echo child > " + dir.path + "b"));
-  EXPECT_EQ(ReadFile(dir.path + "a"), "parent\n");
+  EXPECT_EQ(FileBytes(dir.path + "a"), "parent\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path + "b"));
   // Afterwards the reader's own handling is back.
   struct sigaction now {};

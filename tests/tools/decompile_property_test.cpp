@@ -19,6 +19,7 @@
 #include "ovrin-db/text_codes.h"
 #include "reliability/hostile_databases.h"
 #include "support/memory_platform.h"
+#include "support/test_bytes.h"
 #include "tools/tool_test_support.h"
 
 namespace {
@@ -31,13 +32,6 @@ struct PropertyCase {
 
 void PrintTo(const PropertyCase& c, std::ostream* out) {
   *out << c.name;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // A database built by the tool from sources.
@@ -86,7 +80,7 @@ std::vector<PropertyCase> Cases() {
     corpus.push_back(entry.path());
   std::sort(corpus.begin(), corpus.end());
   for (const auto& path : corpus)
-    cases.push_back({TestName("corpus_" + path.filename().string()), ReadFile(path)});
+    cases.push_back({TestName("corpus_" + path.filename().string()), FileBytes(path)});
   for (const HostileDatabase& hostile : HostileDatabases()) {
     cases.push_back({TestName(std::string("hostile_") + hostile.name), hostile.bytes});
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/scratch_directory.h"
+#include "support/test_bytes.h"
 
 namespace {
 
@@ -53,11 +54,6 @@ struct ToolRun {
   std::string err;
   long max_rss_kb = 0;
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Runs ovrin-db with args in the directory dir (standard output and errors to files there).
 ToolRun RunTool(const std::string& dir, const std::vector<std::string>& args, Limits limits = {}) {
@@ -103,8 +99,8 @@ ToolRun RunTool(const std::string& dir, const std::vector<std::string>& args, Li
   wait4(child, &status, 0, &usage);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.max_rss_kb = usage.ru_maxrss;
-  if (limits.output.empty()) run.out = ReadFile(out_file);
-  run.err = ReadFile(err_file);
+  if (limits.output.empty()) run.out = FileBytes(out_file);
+  run.err = FileBytes(err_file);
   fs::remove(dir + ".stdout");
   fs::remove(err_file);
   return run;
@@ -186,7 +182,7 @@ TEST_P(Replacing, ReplacesTheTargetWithANewFile) {
   const WriteCase& c = GetParam();
   if (c.target == "target") std::ofstream(Path("target")) << "the old target\n";
   ASSERT_EQ(chmod(Path(c.target).c_str(), 0600), 0);
-  const std::string old_bytes = ReadFile(Path(c.target));
+  const std::string old_bytes = FileBytes(Path(c.target));
   int held = open(Path(c.target).c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   struct stat before {};
@@ -202,7 +198,7 @@ TEST_P(Replacing, ReplacesTheTargetWithANewFile) {
   held_bytes.resize(static_cast<std::size_t>(pread(held, held_bytes.data(), held_bytes.size(), 0)));
   close(held);
   EXPECT_EQ(held_bytes, old_bytes);
-  EXPECT_NE(ReadFile(Path(c.target)), old_bytes);
+  EXPECT_NE(FileBytes(Path(c.target)), old_bytes);
   EXPECT_TRUE(Leftovers(dir_.path).empty());
 }
 
@@ -211,14 +207,14 @@ TEST_P(Replacing, ReplacesTheTargetWithANewFile) {
 TEST_P(Replacing, AFailedWriteLeavesTheTargetAsItWas) {
   const WriteCase& c = GetParam();
   if (c.target == "target") std::ofstream(Path("target")) << "the old target\n";
-  const std::string old_bytes = ReadFile(Path(c.target));
+  const std::string old_bytes = FileBytes(Path(c.target));
   Limits limits;
   limits.file_size = 8192;
   ToolRun run = RunTool(dir_.path, c.args, limits);
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_TRUE(Contains(run.err, "ovrin-db: write ")) << run.err;
   EXPECT_TRUE(Contains(run.err, ": File too large\n")) << run.err;
-  EXPECT_EQ(ReadFile(Path(c.target)), old_bytes);
+  EXPECT_EQ(FileBytes(Path(c.target)), old_bytes);
   EXPECT_TRUE(Leftovers(dir_.path).empty());
 }
 
@@ -277,15 +273,15 @@ TEST_F(ToolFiles, RefusesAnOutputThatIsAnInput) {
       {"decompile", "old.db", "-o", "hard.db"}, {"decompile", "link.db", "-o", "old.db"},
       {"dump", "old.db", "-o", "link.db"},
   };
-  const std::string source = ReadFile(Path("old.ovh"));
-  const std::string database = ReadFile(Path("old.db"));
+  const std::string source = FileBytes(Path("old.ovh"));
+  const std::string database = FileBytes(Path("old.db"));
   for (const auto& args : commands) {
     SCOPED_TRACE(args[0] + " " + args[1] + " -> " + args.back());
     ToolRun run = RunTool(dir_.path, args);
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(Contains(run.err, "is the input")) << run.err;
-    EXPECT_EQ(ReadFile(Path("old.ovh")), source);
-    EXPECT_EQ(ReadFile(Path("old.db")), database);
+    EXPECT_EQ(FileBytes(Path("old.ovh")), source);
+    EXPECT_EQ(FileBytes(Path("old.db")), database);
   }
   // A page of the export may not be the database either.
   fs::remove(Path("pages/1.html"));
@@ -293,7 +289,7 @@ TEST_F(ToolFiles, RefusesAnOutputThatIsAnInput) {
   ToolRun run = RunTool(dir_.path, {"export-html", "old.db", "-o", "pages"});
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(Contains(run.err, "is the input")) << run.err;
-  EXPECT_EQ(ReadFile(Path("old.db")), database);
+  EXPECT_EQ(FileBytes(Path("old.db")), database);
 }
 
 // Files that never end, are far too large, or are no database: refused at once, in little
@@ -373,13 +369,13 @@ TEST_F(ToolFiles, AHugeSparseDatabaseCostsLittleMemory) {
     }
     EXPECT_LT(run.max_rss_kb, kSmallMemoryKb);
   }
-  EXPECT_TRUE(Contains(ReadFile(Path("sparse.ovh")), "new line 150 of part 20"));
+  EXPECT_TRUE(Contains(FileBytes(Path("sparse.ovh")), "new line 150 of part 20"));
 }
 
 // Every way of giving an option or an operand means the same.
 TEST_F(ToolFiles, OptionsTheUnixWay) {
   ASSERT_EQ(RunTool(dir_.path, {"build", "old.ovh", "-o", "reference.db"}).status, 0);
-  const std::string reference = ReadFile(Path("reference.db"));
+  const std::string reference = FileBytes(Path("reference.db"));
   fs::copy_file(Path("old.ovh"), Path("-dash.ovh"));
   struct FormCase {
     std::vector<std::string> args;
@@ -401,16 +397,16 @@ TEST_F(ToolFiles, OptionsTheUnixWay) {
     if (!form.input.empty()) limits.input = Path(form.input);
     ToolRun run = RunTool(dir_.path, form.args, limits);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(ReadFile(Path("out.db")), reference);
+    EXPECT_EQ(FileBytes(Path("out.db")), reference);
   }
   // - as the output is standard output.
   EXPECT_EQ(RunTool(dir_.path, {"build", "-o", "-", "old.ovh"}).out, reference);
   ASSERT_EQ(RunTool(dir_.path, {"decompile", "old.db", "-o", "old-back.ovh"}).status, 0);
   EXPECT_EQ(RunTool(dir_.path, {"decompile", "--output=-", "old.db"}).out,
-            ReadFile(Path("old-back.ovh")));
+            FileBytes(Path("old-back.ovh")));
   ASSERT_EQ(RunTool(dir_.path, {"dump", "-odump.txt", "old.db"}).status, 0);
   EXPECT_EQ(RunTool(dir_.path, {"dump", "old.db", "--output", "-"}).out,
-            ReadFile(Path("dump.txt")));
+            FileBytes(Path("dump.txt")));
   EXPECT_FALSE(fs::exists(Path("-")));
   // A source on standard input, for check too.
   Limits bad_input;
@@ -424,7 +420,7 @@ TEST_F(ToolFiles, OptionsTheUnixWay) {
   ToolRun dumped = RunTool(dir_.path, {"dump", "-"}, from_input);
   EXPECT_EQ(dumped.status, 0) << dumped.err;
   EXPECT_EQ(dumped.out.substr(dumped.out.find('\n')),
-            ReadFile(Path("dump.txt")).substr(ReadFile(Path("dump.txt")).find('\n')));
+            FileBytes(Path("dump.txt")).substr(FileBytes(Path("dump.txt")).find('\n')));
   // Wrong options are named.
   ToolRun wrong = RunTool(dir_.path, {"build", "old.ovh", "--frobnicate", "-o", "x.db"});
   EXPECT_EQ(wrong.status, 2);

@@ -13,6 +13,7 @@
 #include "ovrin-db/source_format.h"
 #include "ovrin-db/text_codes.h"
 #include "support/scratch_directory.h"
+#include "support/test_bytes.h"
 
 namespace {
 
@@ -42,14 +43,6 @@ int Count(const DiagnosticList& diagnostics, Severity severity) {
   return static_cast<int>(
       std::count_if(diagnostics.begin(), diagnostics.end(),
                     [&](const Diagnostic& d) { return d.severity == severity; }));
-}
-
-// The code page 866 bytes of a UTF-8 text whose characters all are in the code page.
-std::string ToCp866(const std::string& text) {
-  std::string out;
-  for (const DecodedCharacter& c : DecodeUtf8(text))
-    out += static_cast<char>(UnicodeToCp866(c.code));
-  return out;
 }
 
 template <typename Case>
@@ -247,10 +240,10 @@ TEST_P(Unstorable, OptionReplacesWithAWarning) {
   EXPECT_EQ(parsed.report.find("case.ovh" + c.column + "warning: "), 0u) << parsed.report;
   const SourceSubsection& main = parsed.database.subsections.at(0);
   if (c.title) {
-    EXPECT_EQ(parsed.database.subsections.at(1).title, ToCp866(c.replaced));
+    EXPECT_EQ(parsed.database.subsections.at(1).title, Cp866FromUtf8(c.replaced));
   } else {
     ASSERT_FALSE(main.lines.empty());
-    EXPECT_EQ(main.lines[0].text, ToCp866(c.replaced));
+    EXPECT_EQ(main.lines[0].text, Cp866FromUtf8(c.replaced));
   }
 }
 
@@ -288,10 +281,10 @@ TEST(Unstorable, OptionThroughCompileSourceFiles) {
   ASSERT_TRUE(CompileSourceFiles(files, out, diagnostics, nullptr, options)) << Report(diagnostics);
   EXPECT_EQ(Count(diagnostics, Severity::kWarning), 5) << Report(diagnostics);
   ASSERT_EQ(out.subsections.size(), 2u);
-  EXPECT_EQ(out.subsections[0].lines.at(0).text, ToCp866("еж и елка"));
+  EXPECT_EQ(out.subsections[0].lines.at(0).text, Cp866FromUtf8("еж и елка"));
   EXPECT_EQ(out.subsections[0].lines.at(0).links.at(0).length, 6);
-  EXPECT_EQ(out.subsections[1].title, ToCp866("\"Б\""));
-  EXPECT_EQ(out.subsections[1].lines.at(0).text, ToCp866("все"));
+  EXPECT_EQ(out.subsections[1].title, Cp866FromUtf8("\"Б\""));
+  EXPECT_EQ(out.subsections[1].lines.at(0).text, Cp866FromUtf8("все"));
   DiagnosticList without;
   EXPECT_FALSE(CompileSourceFiles(files, out, without)) << "an error without the option";
 }
@@ -301,7 +294,7 @@ TEST(Unstorable, StorableInATitleIsLeftAlone) {
   options.replace_unstorable = true;
   Parsed parsed = ParseAndCompile("@section main: Ёлка, 25°\n", options);
   EXPECT_TRUE(parsed.diagnostics.empty()) << parsed.report;
-  EXPECT_EQ(parsed.database.subsections.at(0).title, ToCp866("Ёлка, 25°"));
+  EXPECT_EQ(parsed.database.subsections.at(0).title, Cp866FromUtf8("Ёлка, 25°"));
 }
 
 struct DecomposedCase {
@@ -321,9 +314,9 @@ TEST_P(Decomposed, StoredAsTheComposedLetter) {
   Parsed parsed = ParseAndCompile("@section main: " + c.decomposed + "\n" + c.decomposed + "!\n");
   EXPECT_TRUE(parsed.diagnostics.empty()) << parsed.report;
   const SourceSubsection& main = parsed.database.subsections.at(0);
-  EXPECT_EQ(main.title, ToCp866(c.composed));
+  EXPECT_EQ(main.title, Cp866FromUtf8(c.composed));
   ASSERT_EQ(main.lines.size(), 1u);
-  EXPECT_EQ(main.lines[0].text, ToCp866(c.composed + "!"));
+  EXPECT_EQ(main.lines[0].text, Cp866FromUtf8(c.composed + "!"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLetter, Decomposed,
