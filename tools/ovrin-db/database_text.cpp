@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 #include "database/database_format.h"
@@ -87,24 +88,20 @@ int SubsectionNumberOf(const std::string& text) {
   return number >= 1 && number <= kMaxSubsections ? static_cast<int>(number) : 0;
 }
 
-bool OpenDatabaseForListing(const std::string& command, const std::string& file,
-                            ScannedDatabase& database, std::ostream& err) {
+int ListShownSubsections(const std::string& command, const std::string& file, std::ostream& err,
+                         const SubsectionLister& list) {
+  ScannedDatabase database;
   std::ostringstream reports;
   int errors = 0;
   if (ReadAndScanDatabase(command, file, false, database, errors, reports) != kExitOk) {
     err << reports.str();
-    return false;
+    return kListingError;
   }
   std::string reason;
   if (!OpenScannedDatabase(file, reason)) {
     err << "ovrin-db " << command << ": cannot open " << file << ": " << reason << '\n';
-    return false;
+    return kListingError;
   }
-  return true;
-}
-
-int ReportUnreadableSubsections(const std::string& command, const std::string& file,
-                                const ScannedDatabase& database, std::ostream& err) {
   int unreadable = 0;
   for (int k = 1; k <= database.entries; ++k) {
     const ScannedSubsection& s = database.subsections[k];
@@ -113,5 +110,15 @@ int ReportUnreadableSubsections(const std::string& command, const std::string& f
         << ": the stream is damaged, skipped\n";
     ++unreadable;
   }
-  return unreadable;
+  auto text = std::make_unique<TextBuffer>();
+  auto links = std::make_unique<LinkTable>();
+  bool found = false;
+  for (int n = 1; n <= database.entries; ++n) {
+    const ScannedSubsection& s = database.subsections[n];
+    if (!s.readable) continue;
+    DecodeScannedSubsection(s, *text, *links);
+    found = list(n, s, *text, *links) || found;
+  }
+  if (unreadable > 0) return kListingError;
+  return found ? kExitOk : kExitFailed;
 }

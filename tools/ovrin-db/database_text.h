@@ -2,6 +2,7 @@
 // code page 866, patterns from the command line, and lines of output for grep-like listings.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,16 +34,18 @@ std::string PlacePrefix(const std::string& file, int subsection, int line, int c
 // The subsection numbers 1 to 4096 of a command line: the number, or 0 if text is not one.
 int SubsectionNumberOf(const std::string& text);
 
-// Reads and scans file for the subcommand command and opens it for the decoder. A file that
-// cannot be read or is no database is reported on err and gives false; the scan's other
-// reports are left out, since the listings do not check databases.
-bool OpenDatabaseForListing(const std::string& command, const std::string& file,
-                            ScannedDatabase& database, std::ostream& err);
-
-// Names on err every subsection with text whose stream cannot be read, which the listings
-// skip; returns how many there are.
-int ReportUnreadableSubsections(const std::string& command, const std::string& file,
-                                const ScannedDatabase& database, std::ostream& err);
-
 // The exit status of search and refs for an error, as grep has it (1 is "nothing found").
 inline constexpr int kListingError = 2;
+
+// What a listing does with one subsection the reader can show, decoded: writes its lines and
+// says whether it found anything there.
+using SubsectionLister = std::function<bool(int number, const ScannedSubsection& subsection,
+                                            const TextBuffer& text, const LinkTable& links)>;
+
+// Runs a listing for the subcommand command over every subsection of file that the reader can
+// show, in order of number. A file that cannot be read or is no database is reported on err, and
+// so is each subsection with text whose stream cannot be read, which is skipped (the scan's
+// other reports are left out, since the listings do not check databases). Returns the exit
+// status: found, nothing found, or an error, as grep has them.
+int ListShownSubsections(const std::string& command, const std::string& file, std::ostream& err,
+                         const SubsectionLister& list);

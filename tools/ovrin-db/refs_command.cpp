@@ -1,6 +1,5 @@
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,34 +52,25 @@ int RunRefs(const Arguments& args, std::ostream& out, std::ostream& err) {
     return kListingError;
   }
 
-  ScannedDatabase database;
-  if (!OpenDatabaseForListing("refs", file, database, err)) return kListingError;
-  const int unreadable = ReportUnreadableSubsections("refs", file, database, err);
-  auto text = std::make_unique<TextBuffer>();
-  auto links = std::make_unique<LinkTable>();
-  bool found = false;
-  for (int n = 1; n <= database.entries; ++n) {
-    const ScannedSubsection& s = database.subsections[n];
-    if (!s.readable) continue;
-    DecodeScannedSubsection(s, *text, *links);
-    std::vector<LinkEntry> here;
-    for (int k = 1; k <= links->count; ++k) {
-      if (links->entries[k].target == target) here.push_back(links->entries[k]);
-    }
-    // In reading order: the block's references come last in the table and on the page alike,
-    // but a line's references may be stored in any order.
-    std::stable_sort(here.begin(), here.end(), [](const LinkEntry& a, const LinkEntry& b) {
-      return a.line != b.line ? a.line < b.line : a.column < b.column;
-    });
-    for (const LinkEntry& link : here) {
-      int first = std::clamp<int>(link.column, 1, kLineWidth + 1);
-      int last = std::min<int>(link.column + link.length - 1, kLineWidth);
-      out << PlacePrefix(file, n, link.line, link.column)
-          << PrintableText(text->lines[link.line] + first - 1, std::max(0, last - first + 1))
-          << '\n';
-    }
-    found = found || !here.empty();
-  }
-  if (unreadable > 0) return kListingError;
-  return found ? kExitOk : kExitFailed;
+  return ListShownSubsections(
+      "refs", file, err,
+      [&](int n, const ScannedSubsection&, const TextBuffer& text, const LinkTable& links) {
+        std::vector<LinkEntry> here;
+        for (int k = 1; k <= links.count; ++k) {
+          if (links.entries[k].target == target) here.push_back(links.entries[k]);
+        }
+        // In reading order: the block's references come last in the table and on the page
+        // alike, but a line's references may be stored in any order.
+        std::stable_sort(here.begin(), here.end(), [](const LinkEntry& a, const LinkEntry& b) {
+          return a.line != b.line ? a.line < b.line : a.column < b.column;
+        });
+        for (const LinkEntry& link : here) {
+          int first = std::clamp<int>(link.column, 1, kLineWidth + 1);
+          int last = std::min<int>(link.column + link.length - 1, kLineWidth);
+          out << PlacePrefix(file, n, link.line, link.column)
+              << PrintableText(text.lines[link.line] + first - 1, std::max(0, last - first + 1))
+              << '\n';
+        }
+        return !here.empty();
+      });
 }

@@ -1,5 +1,4 @@
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,30 +102,21 @@ int RunSearch(const Arguments& args, std::ostream& out, std::ostream& err) {
       c = static_cast<char>(SmallLetter(static_cast<Byte>(c)));
   }
 
-  ScannedDatabase database;
-  if (!OpenDatabaseForListing("search", file, database, err)) return kListingError;
-  const int unreadable = ReportUnreadableSubsections("search", file, database, err);
-  auto text = std::make_unique<TextBuffer>();
-  auto links = std::make_unique<LinkTable>();
-  bool found = false;
-  for (int n = 1; n <= database.entries; ++n) {
-    const ScannedSubsection& s = database.subsections[n];
-    if (!s.readable) continue;
-    DecodeScannedSubsection(s, *text, *links);
-    const int separator = SeparatorLine(s, *text);
-    int matches = 0;
-    for (int k = 0; k <= text->count; ++k) {
-      if (k == separator && k != 0) continue;
-      const TextLine& shown = k == 0 ? text->title : text->lines[k];
-      for (int column : MatchColumns(search, shown)) {
-        ++matches;
-        if (!count)
-          out << PlacePrefix(file, n, k, column) << PrintableText(shown, kLineWidth) << '\n';
-      }
-    }
-    if (count && matches > 0) out << file << ':' << n << ':' << matches << '\n';
-    found = found || matches > 0;
-  }
-  if (unreadable > 0) return kListingError;
-  return found ? kExitOk : kExitFailed;
+  return ListShownSubsections(
+      "search", file, err,
+      [&](int n, const ScannedSubsection& s, const TextBuffer& text, const LinkTable&) {
+        const int separator = SeparatorLine(s, text);
+        int matches = 0;
+        for (int k = 0; k <= text.count; ++k) {
+          if (k == separator && k != 0) continue;
+          const TextLine& shown = k == 0 ? text.title : text.lines[k];
+          for (int column : MatchColumns(search, shown)) {
+            ++matches;
+            if (!count)
+              out << PlacePrefix(file, n, k, column) << PrintableText(shown, kLineWidth) << '\n';
+          }
+        }
+        if (count && matches > 0) out << file << ':' << n << ':' << matches << '\n';
+        return matches > 0;
+      });
 }
