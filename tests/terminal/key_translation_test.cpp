@@ -6,8 +6,9 @@
 
 #include <curses.h>
 
-#include <cctype>
 #include <string>
+
+#include "support/case_names.h"
 
 namespace {
 
@@ -82,18 +83,9 @@ TEST_P(TranslateKeyTest, GivesThePcKeyCode) {
   EXPECT_EQ(TranslateKey(c.is_key_code, c.input), c.expected) << c.name;
 }
 
-// Each case named by its words, joined by '_'.
+// Each case named by its words.
 std::string KeyCaseName(const testing::TestParamInfo<KeyCase>& info) {
-  std::string name;
-  for (const char* c = info.param.name; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) {
-      name += *c;
-    } else if (!name.empty() && name.back() != '_') {
-      name += '_';
-    }
-  }
-  if (!name.empty() && name.back() == '_') name.pop_back();
-  return name;
+  return NameFromWords(info.param.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TranslateKeyTest, testing::ValuesIn(kKeyCases), KeyCaseName);

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
+
+#include "support/case_names.h"
 
 namespace {
 
@@ -105,18 +106,9 @@ void PrintTo(const KeyCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-// Each case named by its words, joined by '_'.
+// Each case named by its words.
 std::string KeyCaseName(const testing::TestParamInfo<KeyCase>& info) {
-  std::string name;
-  for (const char* c = info.param.name; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) {
-      name += *c;
-    } else if (!name.empty() && name.back() != '_') {
-      name += '_';
-    }
-  }
-  if (!name.empty() && name.back() == '_') name.pop_back();
-  return name;
+  return NameFromWords(info.param.name);
 }
 
 class PcKeyCodeTest : public testing::TestWithParam<KeyCase> {};
