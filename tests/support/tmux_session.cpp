@@ -175,3 +175,14 @@ void TmuxSession::Kill() {
   running_ = false;
   Run({"kill-server"}, false);
 }
+
+std::vector<std::string> ScreenRows(const std::string& screen) {
+  std::vector<std::string> rows;
+  for (std::size_t from = 0; from <= screen.size();) {
+    std::size_t end = screen.find('\n', from);
+    if (end == std::string::npos) end = screen.size();
+    rows.push_back(screen.substr(from, end - from));
+    from = end + 1;
+  }
+  return rows;
+}

@@ -21,6 +21,9 @@ struct TmuxOptions {
 
 using Milliseconds = std::chrono::milliseconds;
 
+// The rows of a captured screen, top to bottom.
+std::vector<std::string> ScreenRows(const std::string& screen);
+
 class TmuxSession {
  public:
   // Starts a server on a socket in a fresh scratch directory and the command in its one pane.

@@ -83,13 +83,7 @@ class MouseTest : public testing::Test {
 
 // The picture's rows, as the pane shows them: the centred 80 columns of each.
 std::vector<std::string> PictureRows(const std::string& screen, Size size) {
-  std::vector<std::string> rows;
-  for (std::size_t from = 0; from <= screen.size();) {
-    std::size_t end = screen.find('\n', from);
-    if (end == std::string::npos) end = screen.size();
-    rows.push_back(screen.substr(from, end - from));
-    from = end + 1;
-  }
+  const std::vector<std::string> rows = ScreenRows(screen);
   std::vector<std::string> picture;
   const int top = (size.rows - 25) / 2;
   for (int row = top; row < top + 25 && row < static_cast<int>(rows.size()); ++row)
@@ -200,13 +194,7 @@ TEST_F(MouseTest, ThePictureStaysCentred) {
     const std::string screen = session->WaitUntilStable();
     const int left = (size.columns - 80) / 2;
     const int top = (size.rows - 25) / 2;
-    std::vector<std::string> rows;
-    for (std::size_t from = 0; from <= screen.size();) {
-      std::size_t end = screen.find('\n', from);
-      if (end == std::string::npos) end = screen.size();
-      rows.push_back(screen.substr(from, end - from));
-      from = end + 1;
-    }
+    const std::vector<std::string> rows = ScreenRows(screen);
     ASSERT_GE(static_cast<int>(rows.size()), size.rows) << screen;
     for (int row = 0; row < size.rows; ++row) {
       const bool in_picture = row >= top && row < top + 25;

@@ -329,13 +329,7 @@ TEST_P(TerminalTest, ASmallTerminalShowsTheSizeNeededUntilItGrows) {
   EXPECT_EQ(screen.find("80x25"), std::string::npos) << screen;
   // The 80x25 screen stands in the middle, (90 - 80) / 2 columns and (27 - 25) / 2 rows in; the
   // rest is blank.
-  std::vector<std::string> rows;
-  for (std::size_t from = 0; from <= screen.size();) {
-    std::size_t end = screen.find('\n', from);
-    if (end == std::string::npos) end = screen.size();
-    rows.push_back(screen.substr(from, end - from));
-    from = end + 1;
-  }
+  const std::vector<std::string> rows = ScreenRows(screen);
   ASSERT_GE(rows.size(), 27u) << screen;
   std::string frame = "╔";
   for (int i = 0; i < 78; ++i)

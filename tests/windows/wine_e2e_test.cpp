@@ -62,14 +62,10 @@ class WineTest : public testing::Test {
   }
 };
 
+// Row row (1-based) of a screen; "" past its end.
 std::string Row(const std::string& screen, int row) {
-  std::size_t start = 0;
-  for (int k = 1; k < row && start != std::string::npos; ++k) {
-    start = screen.find('\n', start);
-    if (start != std::string::npos) ++start;
-  }
-  if (start == std::string::npos) return "";
-  return screen.substr(start, screen.find('\n', start) - start);
+  const std::vector<std::string> rows = ScreenRows(screen);
+  return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
 }
 
 // The first row where two screens differ, both ways, or "" where they are the same.
