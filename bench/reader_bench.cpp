@@ -37,20 +37,28 @@ struct DecodeState {
   LinkTable links;
 };
 
-void DecodeEverySubsection(benchmark::State& run) {
-  static const WriterDatabase database = MaximalDatabase();
-  static const long stream_bytes = StreamBytes(database);
-  static DecodeState state;
-  ResetMemoryPlatform();
+// Installs the database as the program's own and opens it as the reader does, with its
+// directory read; false, with the benchmark marked failed, when it cannot be opened.
+bool OpenAsTheProgramsDatabase(const WriterDatabase& database, DecodeState& state,
+                               benchmark::State& run) {
   memory.program_path = InstallDatabase(database) + "ovrin";
   LocateProgramDirectory(state.path);
   state.status = 0;
   OpenDatabase(state.path, state.status);
   if (state.status != 0) {
     run.SkipWithError("the generated database cannot be opened");
-    return;
+    return false;
   }
   ReadDirectory(state.buffer, state.title, state.directory);
+  return true;
+}
+
+void DecodeEverySubsection(benchmark::State& run) {
+  static const WriterDatabase database = MaximalDatabase();
+  static const long stream_bytes = StreamBytes(database);
+  static DecodeState state;
+  ResetMemoryPlatform();
+  if (!OpenAsTheProgramsDatabase(database, state, run)) return;
   const int count = state.directory.count;
   long lines = 0;
   for (auto _ : run) {
@@ -81,15 +89,7 @@ void TextSearchFindingNothing(benchmark::State& run) {
   static DecodeState state;
   ResetMemoryPlatform();
   ResetTextSearch();
-  memory.program_path = InstallDatabase(database) + "ovrin";
-  LocateProgramDirectory(state.path);
-  state.status = 0;
-  OpenDatabase(state.path, state.status);
-  if (state.status != 0) {
-    run.SkipWithError("the generated database cannot be opened");
-    return;
-  }
-  ReadDirectory(state.buffer, state.title, state.directory);
+  if (!OpenAsTheProgramsDatabase(database, state, run)) return;
   // "Справочник": a word of the language the generated text is in, which it never holds.
   const Byte pattern[] = {0x91, 0xAF, 0xE0, 0xA0, 0xA2, 0xAE, 0xE7, 0xAD, 0xA8, 0xAA};
   for (auto _ : run) {
