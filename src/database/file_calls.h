@@ -35,29 +35,22 @@ inline ssize_t pread(int descriptor, void* into, std::size_t count, long long of
 }
 
 // Names are UTF-8, as the reader keeps them; Windows takes every letter only through its wide
-// calls. A name that does not fit the longest path is no file there.
+// calls. A name that does not fit the longest path is no file there (ENAMETOOLONG).
 inline const wchar_t* WideFileName(const char* name) {
   static wchar_t wide[32768];
-  const int n = MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, 32768);
-  return n > 0 ? wide : nullptr;
+  if (MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, 32768) > 0) return wide;
+  errno = ENAMETOOLONG;
+  return nullptr;
 }
 
 inline int OpenFile(const char* name, int flags, int mode = 0) {
   const wchar_t* wide = WideFileName(name);
-  if (wide == nullptr) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  return _wopen(wide, flags, mode);
+  return wide != nullptr ? _wopen(wide, flags, mode) : -1;
 }
 
 inline int RemoveFile(const char* name) {
   const wchar_t* wide = WideFileName(name);
-  if (wide == nullptr) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  return _wunlink(wide);
+  return wide != nullptr ? _wunlink(wide) : -1;
 }
 
 // Windows names the program's file with backslashes, and takes slashes too.
@@ -69,13 +62,13 @@ inline bool EndsDirectory(unsigned char byte) {
 // A name Windows cannot have (a '?' in it, say) is refused as an invalid argument, which the
 // reader keeps for a file that is no regular file: no such file can be there.
 inline void ExplainFailedOpen(const char* name) {
+  const int error = errno;  // the look at the name must not change it
   struct _stat64 file {};
-  const wchar_t* wide = WideFileName(name);
-  if (errno == EACCES && wide != nullptr && _wstat64(wide, &file) == 0 &&
-      (file.st_mode & _S_IFDIR) != 0) {
+  const wchar_t* wide = error == EACCES ? WideFileName(name) : nullptr;
+  if (wide != nullptr && _wstat64(wide, &file) == 0 && (file.st_mode & _S_IFDIR) != 0) {
     errno = EISDIR;
-  } else if (errno == EINVAL) {
-    errno = ENOENT;
+  } else {
+    errno = error == EINVAL ? ENOENT : error;
   }
 }
 #else
