@@ -71,6 +71,7 @@ void WriteText(HANDLE handle, const Byte* text, int length) {
 
 // The path of a UTF-16 text as UTF-8, or -1 if it does not fit.
 int WideToUtf8(const wchar_t* wide, int length, char* out, int capacity) {
+  if (length == 0) return 0;
   const int n = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
   if (n <= 0 || n > capacity) return -1;
   return WideCharToMultiByte(CP_UTF8, 0, wide, length, out, n, nullptr, nullptr);
@@ -112,10 +113,8 @@ void TakeProgramArguments(int& argc, char**& argv) {
   int used = 0;
   int taken = 0;
   for (; taken < count && taken < 16384; ++taken) {
-    const int length = static_cast<int>(std::wcslen(wide[taken]));
-    const int n = length == 0 ? 0
-                              : WideToUtf8(wide[taken], length, names + used,
-                                           static_cast<int>(sizeof names) - used - 1);
+    const int n = WideToUtf8(wide[taken], static_cast<int>(std::wcslen(wide[taken])), names + used,
+                             static_cast<int>(sizeof names) - used - 1);
     if (n < 0) break;
     pointers[taken] = names + used;
     used += n;
