@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "database/file_calls.h"
+#include "base/file_calls.h"
 #include "display/platform.h"
 
 namespace {

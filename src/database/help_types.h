@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-using Byte = std::uint8_t;
+#include "base/pc_types.h"
 
 inline constexpr int kMaxSubsections = 4096;
 inline constexpr int kLineWidth = 78;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "database/help_types.h"
+#include "base/pc_types.h"
 
 inline constexpr Byte kBlank = 0x20;
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "database/help_types.h"
+#include "base/pc_types.h"
 
 // The Unicode character shown for each byte. Byte 00h shows as a blank.
 inline constexpr char32_t kCp866ToUnicode[256] = {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "database/help_types.h"
+#include "base/pc_types.h"
 
 // --- Screen ---------------------------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "database/help_types.h"
+#include "base/pc_types.h"
 
 // The PC text attribute: bits 0-3 foreground, 4-6 background, 7 blinking.
 using CellAttribute = Byte;

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "database/file_calls.h"
+#include "base/file_calls.h"
 #include "display/char_fields.h"
 #include "display/platform.h"
 

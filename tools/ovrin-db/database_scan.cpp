@@ -9,7 +9,7 @@
 
 #include "database/database_file.h"
 #include "database/database_format.h"
-#include "database/file_calls.h"
+#include "base/file_calls.h"
 #include "database/subsection_decoder.h"
 #include "ovrin-db/commands.h"
 #include "ovrin-db/tool_files.h"

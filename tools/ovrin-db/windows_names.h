@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "display/windows/windows_api.h"
+#include "base/windows_api.h"
 
 // The UTF-16 form of a UTF-8 name.
 inline std::wstring WideName(const std::string& name) {

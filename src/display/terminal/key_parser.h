@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "database/help_types.h"
+#include "base/pc_types.h"
 
 inline constexpr int kMaxSequenceLength = 16;  // longer sequences are left out of the table
 inline constexpr int kMaxKeySequences = 512;

@@ -4,7 +4,7 @@
 #define _XOPEN_SOURCE_EXTENDED 1
 #include <curses.h>
 
-#include "database/help_types.h"
+#include "base/pc_types.h"
 
 // Chooses how attributes are shown from the colours the terminal has (after curses started):
 // with 256 colours the PC's own palette, unless theme_colours keeps the terminal's sixteen.

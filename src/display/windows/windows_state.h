@@ -4,7 +4,7 @@
 #pragma once
 
 #include "display/platform.h"
-#include "display/windows/windows_api.h"
+#include "base/windows_api.h"
 
 // --- windows_screen.cpp: the cell array in the program's screen buffer ---
 

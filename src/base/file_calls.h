@@ -9,7 +9,7 @@
 #ifdef _WIN32
 #include <io.h>
 
-#include "display/windows/windows_api.h"
+#include "base/windows_api.h"
 
 #include <cerrno>
 #include <cstddef>
