@@ -4,14 +4,12 @@
 
 #include "display/cp866.h"
 #include "display/drawing.h"
+#include "display/key_codes.h"
 #include "display/screen_service.h"
 
 namespace {
 
 constexpr CellAttribute kHelpAttribute = 0x70;
-constexpr Byte kEscapeCharacter = 0x1B;
-constexpr Byte kDownScan = 0x50;
-constexpr Byte kUpScan = 0x48;
 
 // A page as it is drawn: its rows one after another, and the length each row had in the source,
 // so that a row of the wrong width stops the compilation.
@@ -113,13 +111,13 @@ void ShowHelpScreens() {
     KeyRecord key{};
     for (;;) {
       ReadKey(key);
-      if (CharacterCode(key) == kEscapeCharacter) return;
+      if (CharacterCode(key) == key::CharacterOf(key::kEsc)) return;
       // The scan code decides, so the keypad's 2 and 8 turn pages with Num Lock on as well.
-      if (ScanCode(key) == kDownScan) {
+      if (ScanCode(key) == scan::kDown) {
         page = 2;
         break;
       }
-      if (ScanCode(key) == kUpScan) {
+      if (ScanCode(key) == scan::kUp) {
         page = 1;
         break;
       }

@@ -4,6 +4,7 @@
 
 #include "display/char_fields.h"
 #include "display/cp866.h"
+#include "display/key_codes.h"
 #include "display/screen_service.h"
 
 namespace {
@@ -12,22 +13,6 @@ constexpr int kBoxWidth = 78;      // columns 2 to 79
 constexpr int kMaxTypedText = 70;  // a typed character first cuts the text to this
 constexpr CellAttribute kBoxAttribute = 0x0B;
 constexpr CellAttribute kFieldAttribute = 0x70;
-
-constexpr Byte kEscChar = 0x1B;
-constexpr Byte kEscScan = 0x01;
-constexpr Byte kEnterChar = 0x0D;
-constexpr Byte kBackspaceChar = 0x08;
-constexpr Byte kCtrlBackspaceChar = 0x7F;
-constexpr Byte kBackspaceScan = 0x0E;
-constexpr Byte kCtrlRightScan = 0x74;
-constexpr Byte kCtrlEndScan = 0x75;
-constexpr Byte kRightScan = 0x4D;
-constexpr Byte kLeftScan = 0x4B;
-constexpr Byte kCtrlLeftScan = 0x73;
-constexpr Byte kCtrlHomeScan = 0x77;
-constexpr Byte kDelScan = 0x53;
-constexpr Byte kUpScan = 0x48;
-constexpr Byte kDownScan = 0x50;
 
 constexpr auto kBoxTitle = Cp866(u8" Введите обpаз для поиска ");
 static_assert(kBoxTitle.length == 26);
@@ -188,32 +173,32 @@ std::int16_t EditPattern(Byte pattern[kPatternWidth], std::int16_t top_row, cons
     ReadKey(key);
     Byte c = CharacterCode(key);
     Byte s = ScanCode(key);
-    if (c == kEscChar && s == kEscScan) {
+    if (key.code == key::kEsc) {
       return 0;
-    } else if (c == kEnterChar) {
+    } else if (c == key::CharacterOf(key::kEnter)) {
       Remember(edit.buffer);
       CopyChars(edit.buffer, pattern, kPatternWidth);
       return static_cast<std::int16_t>(edit.length);
-    } else if (c == kBackspaceChar && s == kBackspaceScan) {
+    } else if (key.code == key::kBackspace) {
       Backspace(edit);
-    } else if (c == kCtrlBackspaceChar && s == kBackspaceScan) {
+    } else if (key.code == key::kCtrlBackspace) {
       FillChars(kBlank, edit.buffer, kPatternWidth);
       edit.length = 0;
       edit.cursor = 1;
-    } else if (s == kCtrlRightScan || s == kCtrlEndScan) {
+    } else if (s == scan::kCtrlRight || s == scan::kCtrlEnd) {
       edit.cursor = edit.length + 1;
-    } else if (s == kRightScan) {
+    } else if (s == scan::kRight) {
       edit.cursor = std::min(edit.cursor + 1, edit.length + 1);
-    } else if (s == kLeftScan) {
+    } else if (s == scan::kLeft) {
       edit.cursor = std::max(edit.cursor - 1, 1);
-    } else if (s == kCtrlLeftScan || s == kCtrlHomeScan) {
+    } else if (s == scan::kCtrlLeft || s == scan::kCtrlHome) {
       edit.cursor = 1;
-    } else if (s == kDelScan) {
+    } else if (s == scan::kDel) {
       Delete(edit);
-    } else if (s == kUpScan) {
+    } else if (s == scan::kUp) {
       history.shown = history.shown - 1 < 1 ? history.count : history.shown - 1;
       Load(edit, history.entries[history.shown]);
-    } else if (s == kDownScan) {
+    } else if (s == scan::kDown) {
       history.shown = history.shown + 1 > history.count ? 1 : history.shown + 1;
       Load(edit, history.entries[history.shown]);
     } else if (c == 0 && s != 0) {

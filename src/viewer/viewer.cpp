@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/drawing.h"
+#include "display/key_codes.h"
 #include "display/platform.h"
 #include "viewer/command.h"
 #include "viewer/line_scroll.h"
@@ -11,21 +12,7 @@ namespace {
 
 constexpr Byte kNoScroll = 255;
 
-constexpr Byte kEscChar = 0x1B;
-constexpr Byte kEnterChar = 0x0D;
-constexpr Byte kShiftF7Scan = 0x5A;
-constexpr Byte kCtrlF7Scan = 0x64;
-constexpr Byte kF1Scan = 0x3B;
-constexpr Byte kF10Scan = 0x44;
-constexpr Byte kHomeScan = 0x47;
-constexpr Byte kUpScan = 0x48;
-constexpr Byte kPgUpScan = 0x49;
-constexpr Byte kLeftScan = 0x4B;
-constexpr Byte kRightScan = 0x4D;
-constexpr Byte kEndScan = 0x4F;
-constexpr Byte kDownScan = 0x50;
-constexpr Byte kPgDnScan = 0x51;
-constexpr Byte kAltF7Scan = 0x6E;
+// The text search's keys, which the viewer had no use for.
 constexpr Byte kSlashChar = '/';
 constexpr Byte kNextChar = 'n';
 constexpr Byte kPreviousChar = 'N';
@@ -328,23 +315,23 @@ KeyEnd End(Viewer& v) {
 
 // The cursor and paging keys go by scan code alone, so the keypad with NumLock on and the
 // separate cursor block act alike.
-KeyEnd HandleCursorKey(Viewer& v, Byte scan) {
-  switch (scan) {
-    case kHomeScan:
+KeyEnd HandleCursorKey(Viewer& v, Byte scan_code) {
+  switch (scan_code) {
+    case scan::kHome:
       return Home(v);
-    case kUpScan:
+    case scan::kUp:
       return Up(v);
-    case kPgUpScan:
+    case scan::kPgUp:
       return PageUp(v);
-    case kLeftScan:
+    case scan::kLeft:
       return Left(v);
-    case kRightScan:
+    case scan::kRight:
       return Right(v);
-    case kEndScan:
+    case scan::kEnd:
       return End(v);
-    case kDownScan:
+    case scan::kDown:
       return Down(v);
-    case kPgDnScan:
+    case scan::kPgDn:
       return PageDown(v);
     default:
       return KeyEnd::kIgnore;
@@ -354,18 +341,18 @@ KeyEnd HandleCursorKey(Viewer& v, Byte scan) {
 // The command of a key that leaves the viewer, or false for any other key.
 bool LeavingCommand(const KeyRecord& key, int selected, std::int16_t& command) {
   Byte character = CharacterCode(key);
-  Byte scan = ScanCode(key);
-  if (character == kEscChar) {
+  Byte scan_code = ScanCode(key);
+  if (character == key::CharacterOf(key::kEsc)) {
     command = kBackCommand;
-  } else if (character == kEnterChar) {
+  } else if (character == key::CharacterOf(key::kEnter)) {
     command = static_cast<std::int16_t>(selected);
-  } else if (scan == kShiftF7Scan) {
+  } else if (scan_code == scan::kShiftF7) {
     command = FunctionKeyCommand(kSearchOnCode);
-  } else if (scan == kCtrlF7Scan) {
+  } else if (scan_code == scan::kCtrlF7) {
     command = FunctionKeyCommand(kSearchBackCode);
-  } else if (scan >= kF1Scan && scan <= kF10Scan) {
-    command = FunctionKeyCommand(kF1Code + scan - kF1Scan);
-  } else if (character == kSlashChar || scan == kAltF7Scan) {
+  } else if (scan_code >= scan::kF1 && scan_code <= scan::kF10) {
+    command = FunctionKeyCommand(kF1Code + scan_code - scan::kF1);
+  } else if (character == kSlashChar || scan_code == scan::kAltF7) {
     command = FunctionKeyCommand(kTextSearchCode);
   } else if (character == kNextChar) {
     command = FunctionKeyCommand(kTextSearchOnCode);
@@ -413,8 +400,8 @@ bool ClickCommand(Viewer& v, const MouseEvent& mouse, std::int16_t& command) {
 
 // The cursor key a turn of the wheel stands for, or 0.
 Byte WheelScan(const MouseEvent& mouse) {
-  if (mouse.action == MouseAction::kWheelUp) return kUpScan;
-  if (mouse.action == MouseAction::kWheelDown) return kDownScan;
+  if (mouse.action == MouseAction::kWheelUp) return scan::kUp;
+  if (mouse.action == MouseAction::kWheelDown) return scan::kDown;
   return 0;
 }
 
@@ -498,7 +485,8 @@ void RunViewer(const TextLine* lines, std::int16_t line_count, const LinkEntry* 
       continue;
     }
     if (LeavingCommand(key, v.selected, command)) {
-      if (CharacterCode(key) != kEscChar) top_line = static_cast<std::int16_t>(v.first);
+      if (CharacterCode(key) != key::CharacterOf(key::kEsc))
+        top_line = static_cast<std::int16_t>(v.first);
       return;
     }
     end = HandleCursorKey(v, ScanCode(key));

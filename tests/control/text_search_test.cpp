@@ -10,10 +10,9 @@ namespace {
 
 ProgramState state;
 
-constexpr std::uint16_t kSlash = 0x352F;
-constexpr std::uint16_t kAltF7 = 0x6E00;
-constexpr std::uint16_t kNext = 0x316E;      // n
-constexpr std::uint16_t kPrevious = 0x314E;  // N
+constexpr std::uint16_t kSlash = key::Char('/', 0x35);
+constexpr std::uint16_t kNext = key::Char('n', 0x31);
+constexpr std::uint16_t kPrevious = key::Char('N', 0x31);
 
 // 1 a menu; 2 a short text with "золото" on line 3; 3 a text of 45 lines with "ЗОЛОТО" twice on
 // line 33; 4 a text with an additional-information block holding "серебро"; 5 a title that
@@ -210,7 +209,7 @@ TEST(TextSearch, EscAndBlankPatternsDoNothing) {
   const std::string before = ScreenDump(memory.cells);
   const std::vector<std::uint16_t> scripts[] = {
       {kSlash, key::Char('x'), key::kEsc},
-      {kAltF7, key::kEnter},
+      {key::kAltF7, key::kEnter},
       Search("   "),
       {kNext},
       {kPrevious},
@@ -225,11 +224,11 @@ TEST(TextSearch, EscAndBlankPatternsDoNothing) {
 TEST(TextSearch, AltF7OpensTheSameBoxWithItsOwnTitleAndTheSharedHistory) {
   // A link search's pattern comes back in the text search's box: the history holds the first
   // blank entry and "z", and the box starts on the last.
-  ASSERT_EQ(
-      RunScript({key::F(7), key::Char('z'), key::kEnter, key::kEsc, kAltF7, key::kUp, key::kUp}),
-      -1);
+  ASSERT_EQ(RunScript({key::F(7), key::Char('z'), key::kEnter, key::kEsc, key::kAltF7, key::kUp,
+                       key::kUp}),
+            -1);
   EXPECT_EQ(Compare("text_search_box"), "");
-  ASSERT_EQ(RunScript(Search("золото", kAltF7)), -1);
+  ASSERT_EQ(RunScript(Search("золото", key::kAltF7)), -1);
   EXPECT_EQ(state.current_subsection, 2);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/key_codes.h"
 #include "display/platform.h"
 #include "support/test_bytes.h"
 
@@ -86,35 +87,6 @@ void PressKey(std::uint16_t code, std::uint32_t after_hundredths = 0, std::uint1
 
 // Queues a mouse event, read as kMouseKey, after_hundredths from the current clock time.
 void PressMouse(MouseAction action, int row, int column, std::uint32_t after_hundredths = 0);
-
-// Convenience key codes (character code low, scan code high).
-namespace key {
-inline constexpr std::uint16_t kEsc = 0x011B;
-inline constexpr std::uint16_t kEnter = 0x1C0D;
-inline constexpr std::uint16_t kBackspace = 0x0E08;
-inline constexpr std::uint16_t kCtrlBackspace = 0x0E7F;
-inline constexpr std::uint16_t kHome = 0x4700;
-inline constexpr std::uint16_t kUp = 0x4800;
-inline constexpr std::uint16_t kPgUp = 0x4900;
-inline constexpr std::uint16_t kLeft = 0x4B00;
-inline constexpr std::uint16_t kRight = 0x4D00;
-inline constexpr std::uint16_t kEnd = 0x4F00;
-inline constexpr std::uint16_t kDown = 0x5000;
-inline constexpr std::uint16_t kPgDn = 0x5100;
-inline constexpr std::uint16_t kDel = 0x5300;
-inline constexpr std::uint16_t kShiftF7 = 0x5A00;
-inline constexpr std::uint16_t kCtrlF7 = 0x6400;
-inline constexpr std::uint16_t kCtrlLeft = 0x7300;
-inline constexpr std::uint16_t kCtrlRight = 0x7400;
-inline constexpr std::uint16_t kCtrlEnd = 0x7500;
-inline constexpr std::uint16_t kCtrlHome = 0x7700;
-constexpr std::uint16_t F(int n) {
-  return static_cast<std::uint16_t>((0x3A + n) << 8);
-}  // F1..F10
-constexpr std::uint16_t Char(Byte c, Byte scan = 0) {
-  return static_cast<std::uint16_t>(scan << 8 | c);
-}
-}  // namespace key
 
 // Cell access for assertions, 1-based.
 Byte CellChar(int row, int column);

@@ -1,11 +1,9 @@
 #include "display/key_wait/key_wait.h"
 
+#include "display/key_codes.h"
 #include "display/platform.h"
 
 namespace {
-
-constexpr std::uint16_t kF10Key = 0x4400;
-constexpr std::uint16_t kEscKey = 0x011B;
 
 bool key_waiting;  // a key read ahead by BiosKeyReady
 std::uint16_t waiting_key;
@@ -14,9 +12,9 @@ bool quitting;  // F10 or ESC came while the size notice showed, and ESC has bee
 // While quitting, the keys that end the program by its own ways from wherever it is: ESC leaves
 // any box or help page (and ends it at the main menu), then F10 ends it from the viewer.
 std::uint16_t QuitKey() {
-  if (quitting) return kF10Key;
+  if (quitting) return key::kF10;
   quitting = true;
-  return kEscKey;
+  return key::kEsc;
 }
 
 std::uint16_t ReadInput(int milliseconds) {
@@ -26,9 +24,9 @@ std::uint16_t ReadInput(int milliseconds) {
 
 }  // namespace
 
-std::uint16_t DeliverKey(std::uint16_t key, bool notice_shown) {
-  if (!notice_shown) return key;
-  if (key == kF10Key || key == kEscKey) return QuitKey();
+std::uint16_t DeliverKey(std::uint16_t code, bool notice_shown) {
+  if (!notice_shown) return code;
+  if (code == key::kF10 || code == key::kEsc) return QuitKey();
   return 0;
 }
 

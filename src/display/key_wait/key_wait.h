@@ -21,4 +21,4 @@ void PauseFor(int milliseconds);
 
 // What a key read gives the program: the key itself, but while the size notice shows (the keys
 // are typed blind) nothing, except that F10 and ESC start the quitting.
-std::uint16_t DeliverKey(std::uint16_t key, bool notice_shown);
+std::uint16_t DeliverKey(std::uint16_t code, bool notice_shown);

@@ -4,15 +4,12 @@
 #include <cstring>
 
 #include "display/cp866.h"
+#include "display/key_codes.h"
 #include "display/terminal/key_translation.h"
 
 namespace {
 
 constexpr Byte kEscape = 0x1B;
-
-constexpr std::uint16_t Extended(int scan) {
-  return static_cast<std::uint16_t>(scan << 8);
-}
 
 struct Fallback {
   const char* sequence;
@@ -23,77 +20,39 @@ struct Fallback {
 // xterm but Shift/F9 to the Linux console), so their sequences are bound even where the entry has
 // them; so is xterm's Shift/Tab, which entries with a back tab of their own give another name.
 constexpr Fallback kShiftedFunction[] = {
-    {"\033[Z", Extended(0x0F)},     {"\033[18;2~", Extended(0x5A)},  // xterm
-    {"\033[31~", Extended(0x5A)},                                    // VT220, Linux console, rxvt
-    {"\033[18;5~", Extended(0x64)},                                  // xterm
-    {"\033[18^", Extended(0x64)},                                    // rxvt
-    {"\033[18;3~", Extended(0x6E)},  // xterm's Alt/F7, F55 to curses: the text search
+    {"\033[Z", key::kShiftTab},   {"\033[18;2~", key::kShiftF7},  // xterm
+    {"\033[31~", key::kShiftF7},                                  // VT220, Linux console, rxvt
+    {"\033[18;5~", key::kCtrlF7},                                 // xterm
+    {"\033[18^", key::kCtrlF7},                                   // rxvt
+    {"\033[18;3~", key::kAltF7},  // xterm's Alt/F7, F55 to curses: the text search
 };
 
-constexpr std::uint16_t kHome = Extended(0x47);
-constexpr std::uint16_t kUp = Extended(0x48);
-constexpr std::uint16_t kPgUp = Extended(0x49);
-constexpr std::uint16_t kLeft = Extended(0x4B);
-constexpr std::uint16_t kRight = Extended(0x4D);
-constexpr std::uint16_t kEnd = Extended(0x4F);
-constexpr std::uint16_t kDown = Extended(0x50);
-constexpr std::uint16_t kPgDn = Extended(0x51);
-constexpr std::uint16_t kIns = Extended(0x52);
-constexpr std::uint16_t kDel = Extended(0x53);
-constexpr std::uint16_t F(int n) {
-  return Extended(0x3A + n);
-}
-
 constexpr Fallback kFallbacks[] = {
-    {"\033[1;5D", Extended(0x73)},  // Ctrl/Left
-    {"\033[1;5C", Extended(0x74)},  // Ctrl/Right
-    {"\033[1;5F", Extended(0x75)},  // Ctrl/End
-    {"\033[1;5H", Extended(0x77)},  // Ctrl/Home
-    {"\033[1~", kHome},
-    {"\033[4~", kEnd},
-    {"\033[7~", kHome},
-    {"\033[8~", kEnd},
-    {"\033OH", kHome},
-    {"\033OF", kEnd},
-    {"\033[H", kHome},
-    {"\033[F", kEnd},
-    {"\033OP", F(1)},
-    {"\033OQ", F(2)},
-    {"\033OR", F(3)},
-    {"\033OS", F(4)},
-    {"\033[11~", F(1)},
-    {"\033[12~", F(2)},
-    {"\033[13~", F(3)},
-    {"\033[14~", F(4)},
-    {"\033[15~", F(5)},
-    {"\033[17~", F(6)},
-    {"\033[18~", F(7)},
-    {"\033[19~", F(8)},
-    {"\033[20~", F(9)},
-    {"\033[21~", F(10)},
-    {"\033[A", kUp},
-    {"\033[B", kDown},
-    {"\033[C", kRight},
-    {"\033[D", kLeft},
-    {"\033OA", kUp},
-    {"\033OB", kDown},
-    {"\033OC", kRight},
-    {"\033OD", kLeft},
-    {"\033[2~", kIns},
-    {"\033[3~", kDel},
-    {"\033[5~", kPgUp},
-    {"\033[6~", kPgDn},
-    {"\033Ow", kHome},  // the keypad, Num Lock off
-    {"\033Ox", kUp},
-    {"\033Oy", kPgUp},
-    {"\033Ot", kLeft},
-    {"\033Ov", kRight},
-    {"\033Oq", kEnd},
-    {"\033Or", kDown},
-    {"\033Os", kPgDn},
-    {"\033Op", kIns},
-    {"\033On", kDel},
-    {"\033OM", 0x1C0D},  // keypad Enter
+    {"\033[1;5D", key::kCtrlLeft}, {"\033[1;5C", key::kCtrlRight},
+    {"\033[1;5F", key::kCtrlEnd},  {"\033[1;5H", key::kCtrlHome},
+    {"\033[1~", key::kHome},       {"\033[4~", key::kEnd},
+    {"\033[7~", key::kHome},       {"\033[8~", key::kEnd},
+    {"\033OH", key::kHome},        {"\033OF", key::kEnd},
+    {"\033[H", key::kHome},        {"\033[F", key::kEnd},
+    {"\033OP", key::F(1)},         {"\033OQ", key::F(2)},
+    {"\033OR", key::F(3)},         {"\033OS", key::F(4)},
+    {"\033[11~", key::F(1)},       {"\033[12~", key::F(2)},
+    {"\033[13~", key::F(3)},       {"\033[14~", key::F(4)},
+    {"\033[15~", key::F(5)},       {"\033[17~", key::F(6)},
+    {"\033[18~", key::F(7)},       {"\033[19~", key::F(8)},
+    {"\033[20~", key::F(9)},       {"\033[21~", key::F(10)},
+    {"\033[A", key::kUp},          {"\033[B", key::kDown},
+    {"\033[C", key::kRight},       {"\033[D", key::kLeft},
+    {"\033OA", key::kUp},          {"\033OB", key::kDown},
+    {"\033OC", key::kRight},       {"\033OD", key::kLeft},
+    {"\033[2~", key::kIns},        {"\033[3~", key::kDel},
+    {"\033[5~", key::kPgUp},       {"\033[6~", key::kPgDn},
+    {"\033Ow", key::kHome},  // the keypad, Num Lock off
+    {"\033Ox", key::kUp},          {"\033Oy", key::kPgUp},
+    {"\033Ot", key::kLeft},        {"\033Ov", key::kRight},
+    {"\033Oq", key::kEnd},         {"\033Or", key::kDown},
+    {"\033Os", key::kPgDn},        {"\033Op", key::kIns},
+    {"\033On", key::kDel},         {"\033OM", key::kEnter},  // keypad Enter
 };
 
 // Whether the first length bytes of a and b agree.
@@ -232,7 +191,7 @@ void BindFallbackKeys(KeyParser& parser) {
 }
 
 void BindLinuxConsoleKeys(KeyParser& parser) {
-  BindKeySequence(parser, "\033[33~", Extended(0x5A), Binding::kOverEntry);
+  BindKeySequence(parser, "\033[33~", key::kShiftF7, Binding::kOverEntry);
 }
 
 void PutKeyByte(KeyParser& parser, Byte byte) {
@@ -295,7 +254,7 @@ KeyStep TakeKey(KeyParser& parser, std::uint16_t& key) {
       // ESC alone, or before another ESC (which starts afresh), is the Esc key.
       if (parser.held_count == 1 || held[1] == kEscape) {
         DropHeld(parser, 1);
-        key = kEscKey;
+        key = key::kEsc;
         return KeyStep::kKey;
       }
       // Any other byte at once after ESC is a key pressed with Alt, as terminals send it.

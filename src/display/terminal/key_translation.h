@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-inline constexpr std::uint16_t kEscKey = 0x011B;
-
 // The PC key code for a curses key code (is_key_code) or a character typed (Unicode). 0 when the
 // input stands for no key of the PC keyboard, such as a character code page 866 lacks.
 std::uint16_t TranslateKey(bool is_key_code, std::uint32_t input);

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <cwchar>
 
+#include "display/key_codes.h"
 #include "display/key_wait/key_wait.h"
 #include "display/terminal/key_parser.h"
 #include "display/terminal/key_translation.h"
@@ -23,16 +24,14 @@ namespace {
 // many.
 constexpr int kExtendedKeyCodes = 512;
 
-constexpr std::uint16_t kCtrlLKey = 0x260C;
-
 KeyParser parser;
 int escape_delay;  // milliseconds
 MouseEvent last_mouse;
 // What a key read gives the program. Ctrl/L also has the whole terminal drawn again (whatever
 // else wrote to it) at the next showing.
-std::uint16_t Deliver(std::uint16_t key) {
-  if (key == kCtrlLKey) terminal_cells.repaint = true;
-  return DeliverKey(key, terminal_cells.too_small);
+std::uint16_t Deliver(std::uint16_t code) {
+  if (code == key::kCtrlL) terminal_cells.repaint = true;
+  return DeliverKey(code, terminal_cells.too_small);
 }
 
 // A mouse event as the key the program reads: the left button pressed or the wheel turned, at
@@ -141,15 +140,16 @@ void StartKeyboard() {
   // Terminals send the modified keys differently, so the entry's own strings come first.
   struct Capability {
     const char* name;
-    int scan;
+    std::uint16_t key;
   };
-  static constexpr Capability kModified[] = {
-      {"kLFT5", 0x73}, {"kRIT5", 0x74}, {"kEND5", 0x75}, {"kHOM5", 0x77}};
+  static constexpr Capability kModified[] = {{"kLFT5", key::kCtrlLeft},
+                                             {"kRIT5", key::kCtrlRight},
+                                             {"kEND5", key::kCtrlEnd},
+                                             {"kHOM5", key::kCtrlHome}};
   for (const Capability& capability : kModified) {
     const char* value = tigetstr(capability.name);
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) continue;
-    BindKeySequence(parser, value, static_cast<std::uint16_t>(capability.scan << 8),
-                    Binding::kOverEntry);
+    BindKeySequence(parser, value, capability.key, Binding::kOverEntry);
   }
   BindFallbackKeys(parser);
   if (std::strncmp(termname(), "linux", 5) == 0) BindLinuxConsoleKeys(parser);

@@ -1,6 +1,7 @@
 #include "display/windows/console_keys.h"
 
 #include "display/cp866.h"
+#include "display/key_codes.h"
 
 namespace {
 
@@ -11,40 +12,25 @@ constexpr std::uint16_t kVkEscape = 0x1B;
 constexpr std::uint16_t kVkF1 = 0x70;
 constexpr std::uint16_t kVkF10 = 0x79;
 
-constexpr std::uint16_t Extended(int scan) {
-  return static_cast<std::uint16_t>(scan << 8);
-}
-
 // The grey cursor keys (and the keypad's with Num Lock off), alone and with Ctrl; 0 where the
 // standard read gives no code.
 struct CursorKey {
   std::uint16_t virtual_key;
-  int plain;
-  int with_ctrl;
+  Byte plain;  // scan codes
+  Byte with_ctrl;
 };
 constexpr CursorKey kCursorKeys[] = {
-    {0x21, 0x49, 0x84},  // Page Up
-    {0x22, 0x51, 0x76},  // Page Down
-    {0x23, 0x4F, 0x75},  // End
-    {0x24, 0x47, 0x77},  // Home
-    {0x25, 0x4B, 0x73},  // Left
-    {0x26, 0x48, 0},     // Up
-    {0x27, 0x4D, 0x74},  // Right
-    {0x28, 0x50, 0},     // Down
-    {0x2D, 0x52, 0},     // Insert
-    {0x2E, 0x53, 0},     // Delete
+    {0x21, scan::kPgUp, scan::kCtrlPgUp},
+    {0x22, scan::kPgDn, scan::kCtrlPgDn},
+    {0x23, scan::kEnd, scan::kCtrlEnd},
+    {0x24, scan::kHome, scan::kCtrlHome},
+    {0x25, scan::kLeft, scan::kCtrlLeft},
+    {0x26, scan::kUp, 0},
+    {0x27, scan::kRight, scan::kCtrlRight},
+    {0x28, scan::kDown, 0},
+    {0x2D, scan::kIns, 0},
+    {0x2E, scan::kDel, 0},
 };
-
-// Alt with a key: the standard read gives the letters and the top row's 1 to = alone, without
-// a character.
-std::uint16_t AltKey(int scan) {
-  if ((scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||
-      (scan >= 0x2C && scan <= 0x32)) {
-    return Extended(scan);
-  }
-  if (scan >= 0x02 && scan <= 0x0D) return Extended(scan + 0x76);  // Alt/1 is 7800h
-  return 0;
-}
 
 }  // namespace
 
@@ -54,38 +40,41 @@ std::uint16_t PcKeyCode(const ConsoleKey& key) {
   const bool shift = (key.control & kShift) != 0;
   // AltGr arrives as Ctrl and Alt together; what it types is a plain character.
   if (alt && ctrl && key.character >= 0x20) alt = ctrl = false;
-  const int scan = key.scan & 0xFF;
+  const int scan_code = key.scan & 0xFF;
   const std::uint16_t vk = key.virtual_key;
   if (vk >= kVkF1 && vk <= kVkF10) {
-    const int base = alt ? 0x68 : ctrl ? 0x5E : shift ? 0x54 : 0x3B;
-    return Extended(base + vk - kVkF1);
+    const Byte base = alt     ? scan::kAltF1
+                      : ctrl  ? scan::kCtrlF1
+                      : shift ? scan::kShiftF1
+                              : scan::kF1;
+    return key::Extended(static_cast<Byte>(base + vk - kVkF1));
   }
   for (const CursorKey& cursor : kCursorKeys) {
     if (cursor.virtual_key != vk || key.character != 0) continue;
     if (alt) return 0;
-    return Extended(ctrl ? cursor.with_ctrl : cursor.plain);
+    return key::Extended(ctrl ? cursor.with_ctrl : cursor.plain);
   }
   switch (vk) {
     case kVkBack:
-      return alt ? 0 : ctrl ? 0x0E7F : 0x0E08;
+      return alt ? 0 : ctrl ? key::kCtrlBackspace : key::kBackspace;
     case kVkTab:
-      return alt || ctrl ? 0 : shift ? 0x0F00 : 0x0F09;
+      return alt || ctrl ? 0 : shift ? key::kShiftTab : key::kTab;
     case kVkReturn:
-      return alt ? 0 : ctrl ? 0x1C0A : 0x1C0D;
+      return alt ? 0 : ctrl ? key::kCtrlEnter : key::kEnter;
     case kVkEscape:
-      return alt ? 0 : 0x011B;
+      return alt ? 0 : key::kEsc;
     default:
       break;
   }
-  if (alt) return AltKey(scan);
+  if (alt) return key::Alt(scan_code);
   // Ctrl/2 types no character on the console, but the PC gives it a code (consoles send Ctrl/Space
   // as Ctrl/@, the same key).
-  if (ctrl && vk == '2' && key.character == 0) return 0x0300;
+  if (ctrl && vk == '2' && key.character == 0) return key::kCtrl2;
   const char16_t c = key.character;
   if (c == 0) return 0;
   // Only the letters and symbols of the upper half are typed: the glyphs of the control codes
   // are not.
   const int code = c < 0x80 ? c : UnicodeToCp866(c);
   if (c >= 0x80 && code < 0x80) return 0;
-  return static_cast<std::uint16_t>(scan << 8 | code);
+  return key::Char(static_cast<Byte>(code), static_cast<Byte>(scan_code));
 }
