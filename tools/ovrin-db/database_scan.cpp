@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
+#include "base/file_calls.h"
 #include "database/database_file.h"
 #include "database/database_format.h"
-#include "base/file_calls.h"
 #include "database/subsection_decoder.h"
 #include "ovrin-db/commands.h"
 #include "ovrin-db/tool_files.h"
@@ -53,9 +53,9 @@ void Report(DiagnosticList& list, const std::string& file, int subsection, Sever
   list.push_back(d);
 }
 
-// Follows one stream as the decoder reads it, recording its lines as stored.
-void ScanStream(const std::string& file, const DatabaseBytes& bytes, long readable,
-                ScannedSubsection& s, DiagnosticList& diagnostics) {
+// Follows one stream as the decoder reads it, recording its title and lines as stored.
+void FollowStream(const std::string& file, const DatabaseBytes& bytes, long readable,
+                  ScannedSubsection& s, DiagnosticList& diagnostics) {
   Byte record[kRecordSize];
   long record_start = StreamOffset(s.record, 0);
   auto read_failed = [&] {
@@ -251,7 +251,7 @@ bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatab
              "stream begins inside the header or the directory");
     }
     std::size_t errors = diagnostics.size();
-    ScanStream(file, in, database.readable, s, diagnostics);
+    FollowStream(file, in, database.readable, s, diagnostics);
     s.readable = diagnostics.size() == errors;
     if (s.readable) CheckStream(file, s, diagnostics);
     starts.emplace(s.offset, k);
