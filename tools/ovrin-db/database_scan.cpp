@@ -43,24 +43,14 @@ int Word(const std::string& bytes, long offset) {
   return FileWord(static_cast<Byte>(bytes[offset]), static_cast<Byte>(bytes[offset + 1]));
 }
 
-void Report(DiagnosticList& list, const std::string& file, int subsection, Severity severity,
-            const std::string& message) {
-  Diagnostic d;
-  d.place.file = file;
-  d.severity = severity;
-  d.message = message;
-  d.subsection = subsection;
-  list.push_back(d);
-}
-
 // Follows one stream as the decoder reads it, recording its title and lines as stored.
 void FollowStream(const std::string& file, const DatabaseBytes& bytes, long readable,
                   ScannedSubsection& s, DiagnosticList& diagnostics) {
   Byte record[kRecordSize];
   long record_start = StreamOffset(s.record, 0);
   auto read_failed = [&] {
-    Report(diagnostics, file, s.number, Severity::kError,
-           std::string("cannot read the stream: ") + std::strerror(errno));
+    ReportInDatabase(diagnostics, file, s.number, Severity::kError,
+                     std::string("cannot read the stream: ") + std::strerror(errno));
     s.end = record_start;
   };
   if (!ReadAt(bytes, record_start, kRecordSize, record)) return read_failed();
@@ -72,8 +62,8 @@ void FollowStream(const std::string& file, const DatabaseBytes& bytes, long read
       case StreamEvent::kRecordEnd:
         record_start += kRecordSize;
         if (record_start >= readable) {
-          Report(diagnostics, file, s.number, Severity::kError,
-                 "stream runs past the end of the file");
+          ReportInDatabase(diagnostics, file, s.number, Severity::kError,
+                           "stream runs past the end of the file");
           // A title cut short still names the subsection.
           if (reader.in_title) s.title.assign(reader.line, reader.line + reader.column);
           s.end = readable;
@@ -109,10 +99,10 @@ void FollowStream(const std::string& file, const DatabaseBytes& bytes, long read
 
 void CheckStream(const std::string& file, const ScannedSubsection& s, DiagnosticList& diagnostics) {
   auto error = [&](const std::string& m) {
-    Report(diagnostics, file, s.number, Severity::kError, m);
+    ReportInDatabase(diagnostics, file, s.number, Severity::kError, m);
   };
   auto warn = [&](const std::string& m) {
-    Report(diagnostics, file, s.number, Severity::kWarning, m);
+    ReportInDatabase(diagnostics, file, s.number, Severity::kWarning, m);
   };
   if (s.title_length > kLineWidth) {
     warn("title is " + std::to_string(s.title_length) + " characters long; only 78 are shown");
@@ -174,7 +164,7 @@ bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatab
   database.size = in.size;
   database.readable = std::min(database.size / kRecordSize * kRecordSize, kAddressableBytes);
   if (database.readable < kRecordSize) {
-    Report(diagnostics, file, 0, Severity::kError, kNotADatabase);
+    ReportInDatabase(diagnostics, file, 0, Severity::kError, kNotADatabase);
     return false;
   }
   // The header and the directory: at most 4096 entries, in the first records.
@@ -184,14 +174,14 @@ bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatab
                    EntryOffset(kMaxSubsections + 1) / kRecordSize * kRecordSize + kRecordSize)),
       '\0');
   if (!ReadAt(in, 0, static_cast<long>(bytes.size()), reinterpret_cast<Byte*>(bytes.data()))) {
-    Report(diagnostics, file, 0, Severity::kError,
-           std::string("cannot read the header: ") + std::strerror(errno));
+    ReportInDatabase(diagnostics, file, 0, Severity::kError,
+                     std::string("cannot read the header: ") + std::strerror(errno));
     return false;
   }
   database.title = bytes.substr(kTitleOffset, kTitleWidth);
   database.count = Word(bytes, kCountOffset);
   if (database.count < 1) {
-    Report(diagnostics, file, 0, Severity::kError, kNotADatabase);
+    ReportInDatabase(diagnostics, file, 0, Severity::kError, kNotADatabase);
     return false;
   }
   if (database.count > kMaxSubsections && database.readable >= EntryOffset(2)) {
@@ -199,30 +189,32 @@ bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatab
     // no database at all.
     const long first = StreamOffset(Word(bytes, EntryOffset(1)), Word(bytes, EntryOffset(1) + 2));
     if (Word(bytes, EntryOffset(1)) < 1 || first >= database.readable) {
-      Report(diagnostics, file, 0, Severity::kError, kNotADatabase);
+      ReportInDatabase(diagnostics, file, 0, Severity::kError, kNotADatabase);
       return false;
     }
   }
   if (database.count > kMaxSubsections) {
-    Report(diagnostics, file, 0, Severity::kError,
-           "subsection count " + std::to_string(database.count) + " is more than 4096");
+    ReportInDatabase(diagnostics, file, 0, Severity::kError,
+                     "subsection count " + std::to_string(database.count) + " is more than 4096");
   }
   database.entries = std::min(database.count, kMaxSubsections);
   const long directory_end = EntryOffset(database.entries + 1);
   if (directory_end > database.readable) {
-    Report(diagnostics, file, 0, Severity::kError,
-           std::string(kNotADatabase) + ": its directory of " + std::to_string(database.entries) +
-               " entries runs past the end of the file");
+    ReportInDatabase(diagnostics, file, 0, Severity::kError,
+                     std::string(kNotADatabase) + ": its directory of " +
+                         std::to_string(database.entries) +
+                         " entries runs past the end of the file");
     return false;
   }
   if (database.size > kAddressableBytes) {
-    Report(diagnostics, file, 0, Severity::kWarning,
-           "the bytes after record 32767 (" + std::to_string(database.size - kAddressableBytes) +
-               ") cannot be named by the directory and are not read");
+    ReportInDatabase(diagnostics, file, 0, Severity::kWarning,
+                     "the bytes after record 32767 (" +
+                         std::to_string(database.size - kAddressableBytes) +
+                         ") cannot be named by the directory and are not read");
   } else if (database.readable != database.size) {
-    Report(diagnostics, file, 0, Severity::kWarning,
-           "the last " + std::to_string(database.size - database.readable) +
-               " bytes do not fill a record and cannot be read");
+    ReportInDatabase(diagnostics, file, 0, Severity::kWarning,
+                     "the last " + std::to_string(database.size - database.readable) +
+                         " bytes do not fill a record and cannot be read");
   }
   database.subsections.resize(database.entries + 1);
   std::map<long, int> starts;  // stream offset -> first subsection starting there
@@ -234,7 +226,9 @@ bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatab
     s.position = Word(bytes, entry + 2);
     if (s.record == 0) continue;
     s.has_text = true;
-    auto error = [&](const std::string& m) { Report(diagnostics, file, k, Severity::kError, m); };
+    auto error = [&](const std::string& m) {
+      ReportInDatabase(diagnostics, file, k, Severity::kError, m);
+    };
     if (s.record < 0 || s.position < 0 || s.position > kRecordSize) {
       error("directory entry (record " + std::to_string(s.record) + ", position " +
             std::to_string(s.position) + ") is not a place in a file");
@@ -247,8 +241,8 @@ bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatab
       continue;
     }
     if (s.offset < directory_end) {
-      Report(diagnostics, file, k, Severity::kWarning,
-             "stream begins inside the header or the directory");
+      ReportInDatabase(diagnostics, file, k, Severity::kWarning,
+                       "stream begins inside the header or the directory");
     }
     std::size_t errors = diagnostics.size();
     FollowStream(file, in, database.readable, s, diagnostics);
@@ -262,13 +256,14 @@ bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatab
     if (!s.readable) continue;
     auto inside = starts.upper_bound(s.offset);
     if (inside != starts.end() && inside->first < s.end) {
-      Report(diagnostics, file, k, Severity::kError,
-             "stream runs past its end into the stream of subsection " +
-                 std::to_string(inside->second));
+      ReportInDatabase(diagnostics, file, k, Severity::kError,
+                       "stream runs past its end into the stream of subsection " +
+                           std::to_string(inside->second));
     }
   }
   if (!database.subsections[1].has_text) {
-    Report(diagnostics, file, 1, Severity::kError, "subsection 1, the main menu, has no text");
+    ReportInDatabase(diagnostics, file, 1, Severity::kError,
+                     "subsection 1, the main menu, has no text");
   }
   // References and reachability.
   std::vector<bool> reached(database.entries + 1, false);
@@ -285,12 +280,13 @@ bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatab
       for (const ScannedLink& link : line.links) {
         if (link.target == 0 || !reported.insert({k, link.target}).second) continue;
         if (link.target < 0 || link.target > database.entries) {
-          Report(
+          ReportInDatabase(
               diagnostics, file, k, Severity::kWarning,
               "reference to subsection " + std::to_string(link.target) + ", which does not exist");
         } else if (!database.subsections[link.target].has_text) {
-          Report(diagnostics, file, k, Severity::kWarning,
-                 "reference to subsection " + std::to_string(link.target) + ", which has no text");
+          ReportInDatabase(
+              diagnostics, file, k, Severity::kWarning,
+              "reference to subsection " + std::to_string(link.target) + ", which has no text");
         }
       }
     }
@@ -310,7 +306,7 @@ bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatab
   }
   for (int k = 2; k <= database.entries; ++k) {
     if (database.subsections[k].readable && !reached[k]) {
-      Report(diagnostics, file, k, Severity::kWarning, "unreachable from subsection 1");
+      ReportInDatabase(diagnostics, file, k, Severity::kWarning, "unreachable from subsection 1");
     }
   }
   return true;

@@ -43,16 +43,6 @@ std::string TrimRight(const std::string& text) {
   return text.substr(0, last == std::string::npos ? 0 : last + 1);
 }
 
-void Report(DiagnosticList& problems, const std::string& file, int subsection, Severity severity,
-            const std::string& message) {
-  Diagnostic d;
-  d.place.file = file;
-  d.subsection = subsection;
-  d.severity = severity;
-  d.message = message;
-  problems.push_back(d);
-}
-
 // The subsections written with text: references to them use their names.
 using Named = std::vector<bool>;
 
@@ -244,9 +234,10 @@ void WritePart(const std::vector<ShownLine>& lines, const Named& named, const st
   std::size_t last_text = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!WriteShownLine(lines[i], named, out[i])) {
-      Report(problems, file, number, Severity::kWarning,
-             "line " + std::to_string(first_line + static_cast<int>(i)) +
-                 " cannot be written in a source as it shows; written as near as the format goes");
+      ReportInDatabase(
+          problems, file, number, Severity::kWarning,
+          "line " + std::to_string(first_line + static_cast<int>(i)) +
+              " cannot be written in a source as it shows; written as near as the format goes");
     }
     if (!out[i].empty()) last_text = i + 1;
   }
@@ -292,9 +283,10 @@ void WriteSubsection(const ScannedSubsection& s, const Named& named, const std::
     const LinkEntry& entry = links->entries[k];
     ShownLink link{entry.target, entry.length, entry.column};
     if (entry.line < last_line) {
-      Report(problems, file, s.number, Severity::kWarning,
-             "reference " + std::to_string(k) +
-                 " comes after one of a later line; a source lists references line by line");
+      ReportInDatabase(
+          problems, file, s.number, Severity::kWarning,
+          "reference " + std::to_string(k) +
+              " comes after one of a later line; a source lists references line by line");
     }
     last_line = std::max<int>(last_line, entry.line);
     if (entry.line >= 1 && entry.line <= main_shown) {
@@ -302,9 +294,9 @@ void WriteSubsection(const ScannedSubsection& s, const Named& named, const std::
     } else if (separator > 0 && entry.line > separator && entry.line <= count) {
       block[entry.line - separator - 1].links.push_back(link);
     } else {
-      Report(problems, file, s.number, Severity::kWarning,
-             "reference " + std::to_string(k) + " lies on line " + std::to_string(entry.line) +
-                 ", which a source cannot give references");
+      ReportInDatabase(problems, file, s.number, Severity::kWarning,
+                       "reference " + std::to_string(k) + " lies on line " +
+                           std::to_string(entry.line) + ", which a source cannot give references");
     }
   }
   source += "\n@section " + GeneratedName(s.number) + " #" + std::to_string(s.number);
@@ -330,7 +322,7 @@ int DecompileDatabaseFile(const std::string& file, std::string& source, Diagnost
   DatabaseBytes in;
   in.fd = OpenDatabaseInput(file, in.size, reason);
   if (in.fd < 0) {
-    Report(problems, file, 0, Severity::kError, "cannot read the database: " + reason);
+    ReportInDatabase(problems, file, 0, Severity::kError, "cannot read the database: " + reason);
     return kExitUsage;
   }
   ScannedDatabase database;
@@ -344,13 +336,14 @@ int DecompileDatabaseFile(const std::string& file, std::string& source, Diagnost
     return kExitFailed;
   }
   if (!OpenScannedDatabase(file, reason)) {
-    Report(problems, file, 0, Severity::kError, "cannot open the database: " + reason);
+    ReportInDatabase(problems, file, 0, Severity::kError, "cannot open the database: " + reason);
     return kExitUsage;
   }
   if (database.count > kMaxSubsections) {
-    Report(problems, file, 0, Severity::kWarning,
-           "subsection count " + std::to_string(database.count) +
-               " is more than 4096; the reader reads 4096 entries, and so does the source");
+    ReportInDatabase(
+        problems, file, 0, Severity::kWarning,
+        "subsection count " + std::to_string(database.count) +
+            " is more than 4096; the reader reads 4096 entries, and so does the source");
   }
   Named named(database.entries + 1, false);
   for (int k = 1; k <= database.entries; ++k) {
@@ -364,12 +357,13 @@ int DecompileDatabaseFile(const std::string& file, std::string& source, Diagnost
         break;
       }
     }
-    Report(problems, file, k, Severity::kWarning,
-           "the reader cannot show it (" + why + "); written without text");
+    ReportInDatabase(problems, file, k, Severity::kWarning,
+                     "the reader cannot show it (" + why + "); written without text");
   }
   if (!named[1]) {
-    Report(problems, file, 1, Severity::kWarning,
-           "the main menu has no text the reader can show; the source needs one to build");
+    ReportInDatabase(
+        problems, file, 1, Severity::kWarning,
+        "the main menu has no text the reader can show; the source needs one to build");
   }
   std::string title = TrimRight(database.title);
   source += "# Decompiled from " + file + "\n";

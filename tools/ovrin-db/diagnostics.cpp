@@ -10,6 +10,16 @@ void ReportAt(DiagnosticList& list, const SourcePlace& place, const std::string&
   list.push_back({place, severity, message, 0});
 }
 
+void ReportInDatabase(DiagnosticList& list, const std::string& file, int subsection,
+                      Severity severity, const std::string& message) {
+  Diagnostic d;
+  d.place.file = file;
+  d.severity = severity;
+  d.message = message;
+  d.subsection = subsection;
+  list.push_back(d);
+}
+
 void SortByPlace(DiagnosticList& list) {
   std::stable_sort(list.begin(), list.end(), [](const Diagnostic& a, const Diagnostic& b) {
     return std::tie(a.place.order, a.place.line, a.place.column) <

@@ -31,6 +31,10 @@ using DiagnosticList = std::vector<Diagnostic>;
 void ReportAt(DiagnosticList& list, const SourcePlace& place, const std::string& message,
               Severity severity = Severity::kError);
 
+// Adds a report on database file: on its subsection, or on the file as a whole for 0.
+void ReportInDatabase(DiagnosticList& list, const std::string& file, int subsection,
+                      Severity severity, const std::string& message);
+
 // Sorts source reports by file, line and column, keeping the order of reports at one place.
 void SortByPlace(DiagnosticList& list);
 
