@@ -4,7 +4,6 @@
 #include "ovrin-db/command_options.h"
 #include "ovrin-db/commands.h"
 #include "ovrin-db/source_format.h"
-#include "ovrin-db/tool_files.h"
 
 namespace {
 
@@ -84,14 +83,5 @@ int RunBuild(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (int status = CompileDatabaseBytes("build", sources, options, bytes, err); status != kExitOk) {
     return status;
   }
-  if (output == "-") {
-    out << bytes;
-    return kExitOk;
-  }
-  std::string reason;
-  if (!WriteWholeFile(output, bytes, reason)) {
-    ReportWriteFailure(output, reason, err);
-    return kExitUsage;
-  }
-  return kExitOk;
+  return WriteOutput(output, bytes, out, err);
 }

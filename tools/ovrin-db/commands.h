@@ -54,3 +54,8 @@ void ReportWriteFailure(const std::string& file, const std::string& reason, std:
 // Refuses (on err, returning true) an output that is one of the inputs.
 bool OutputIsAnInput(const char* command, const std::string& output,
                      const std::vector<std::string>& inputs, std::ostream& err);
+
+// Writes bytes to out when output is "-", else as the whole file output (WriteWholeFile); a
+// file that could not be written is reported on err. Returns kExitOk, else kExitUsage.
+int WriteOutput(const std::string& output, const std::string& bytes, std::ostream& out,
+                std::ostream& err);

@@ -5,7 +5,6 @@
 #include "ovrin-db/command_options.h"
 #include "ovrin-db/commands.h"
 #include "ovrin-db/decompiler.h"
-#include "ovrin-db/tool_files.h"
 
 namespace {
 
@@ -57,14 +56,5 @@ int RunDecompile(const Arguments& args, std::ostream& out, std::ostream& err) {
   const int status = DecompileDatabaseFile(file, source, problems);
   PrintDiagnostics(problems, err);
   if (status != kExitOk) return status;
-  if (output == "-") {
-    out << source;
-    return kExitOk;
-  }
-  std::string reason;
-  if (!WriteWholeFile(output, source, reason)) {
-    ReportWriteFailure(output, reason, err);
-    return kExitUsage;
-  }
-  return kExitOk;
+  return WriteOutput(output, source, out, err);
 }

@@ -8,7 +8,6 @@
 #include "ovrin-db/commands.h"
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/text_codes.h"
-#include "ovrin-db/tool_files.h"
 
 namespace {
 
@@ -158,15 +157,7 @@ int RunDump(const Arguments& args, std::ostream& out, std::ostream& err) {
     err << "ovrin-db dump: cannot open " << file << ": " << reason << '\n';
     return kExitUsage;
   }
-  if (output == "-") {
-    DumpDatabase(file, database, wanted, out);
-    return kExitOk;
-  }
   std::ostringstream text;
   DumpDatabase(file, database, wanted, text);
-  if (!WriteWholeFile(output, text.str(), reason)) {
-    ReportWriteFailure(output, reason, err);
-    return kExitUsage;
-  }
-  return kExitOk;
+  return WriteOutput(output, text.str(), out, err);
 }

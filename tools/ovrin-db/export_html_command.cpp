@@ -7,7 +7,6 @@
 #include "ovrin-db/commands.h"
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/html_export.h"
-#include "ovrin-db/tool_files.h"
 
 namespace {
 
@@ -127,9 +126,7 @@ int RunExportHtml(const Arguments& args, std::ostream& out, std::ostream& err) {
     if (OutputIsAnInput("export-html", folder + name, {file}, err)) return kExitUsage;
   }
   auto write = [&](const std::string& name, const std::string& text) {
-    if (WriteWholeFile(folder + name, text, reason)) return true;
-    ReportWriteFailure(folder + name, reason, err);
-    return false;
+    return WriteOutput(folder + name, text, out, err) == kExitOk;
   };
   const SiteLinks site = CollectSiteLinks(database, has_page);
   auto text = std::make_unique<TextBuffer>();

@@ -1,6 +1,5 @@
 #include "build_version.h"
 #include "ovrin-db/commands.h"
-#include "ovrin-db/tool_files.h"
 
 namespace {
 
@@ -27,22 +26,6 @@ constexpr const char* kToolHelp =
     "1 nothing found, 2 an error.\n";
 
 }  // namespace
-
-void ReportWriteFailure(const std::string& file, const std::string& reason, std::ostream& err) {
-  err << "ovrin-db: write " << file << ": " << reason << '\n';
-}
-
-bool OutputIsAnInput(const char* command, const std::string& output,
-                     const std::vector<std::string>& inputs, std::ostream& err) {
-  for (const std::string& input : inputs) {
-    if (SameFile(output, input)) {
-      err << "ovrin-db " << command << ": the output " << output << " is the input " << input
-          << "; it would be overwritten\n";
-      return true;
-    }
-  }
-  return false;
-}
 
 int RunTool(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {

@@ -3,7 +3,6 @@
 
 #include "ovrin-db/command_options.h"
 #include "ovrin-db/commands.h"
-#include "ovrin-db/tool_files.h"
 #include "ovrin-db/view_process.h"
 
 namespace {
@@ -60,9 +59,8 @@ int RunView(const Arguments& args, std::ostream& out, std::ostream& err) {
     ReportWriteFailure(name, reason, err);
     return kExitUsage;
   }
-  if (!WriteWholeFile(name, bytes, reason)) {
+  if (WriteOutput(name, bytes, out, err) != kExitOk) {
     RemoveTemporaryDatabase(name);
-    ReportWriteFailure(name, reason, err);
     return kExitUsage;
   }
   const std::string reader = ReaderProgram();
