@@ -1,5 +1,6 @@
 // The subcommands of ovrin-db; each takes the arguments after its name, writes its results to
-// out and its reports to err, and returns the exit status.
+// out and its reports to err, and returns the exit status. A new one is declared here and given
+// its row in the table of commands in tool.cpp, which dispatches and writes the general help.
 #pragma once
 
 #include <ostream>
@@ -39,7 +40,8 @@ int RunRefs(const Arguments& args, std::ostream& out, std::ostream& err);
 // view SOURCE...: builds the sources into a temporary database and runs the reader on it.
 int RunView(const Arguments& args, std::ostream& out, std::ostream& err);
 
-// The whole tool: args[0] is the subcommand.
+// The whole tool: args[0] is a subcommand, or --help, --version or --list-commands (the
+// command names one a line, left out of the help).
 int RunTool(const Arguments& args, std::ostream& out, std::ostream& err);
 
 // Exit statuses shared by the subcommands.
