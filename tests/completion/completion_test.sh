@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Completes a table of command lines with the bash completion of ovrin and ovrin-db, as bash
 # would call it (COMP_WORDS, COMP_CWORD, COMP_LINE, COMP_POINT), in a scratch directory, and
-# compares COMPREPLY with the words expected.
-# Usage: completion_test.sh COMPLETIONS_DIR [BASH_COMPLETION]
-#   COMPLETIONS_DIR holds the scripts ovrin and ovrin-db. With BASH_COMPLETION (the main
-#   script of the bash-completion package) loaded first, the scripts use its _filedir; the
-#   test is skipped (77) when that file is given but missing.
+# compares COMPREPLY with the words expected. The commands of ovrin-db and their options are
+# taken from the program itself (--list-commands, each command's --help), so that a command or
+# an option the completion lacks fails here.
+# Usage: completion_test.sh COMPLETIONS_DIR OVRIN_DB [BASH_COMPLETION]
+#   COMPLETIONS_DIR holds the scripts ovrin and ovrin-db; OVRIN_DB is the program. With
+#   BASH_COMPLETION (the main script of the bash-completion package) loaded first, the scripts
+#   use its _filedir; the test is skipped (77) when that file is given but missing.
 completions=$(cd "$1" && pwd) || exit 1
-if [ -n "$2" ]; then
-    [ -f "$2" ] || { echo "skipped: no $2"; exit 77; }
+ovrin_db=$2
+[[ $ovrin_db == /* ]] || ovrin_db=$PWD/$ovrin_db
+[ -x "$ovrin_db" ] || { echo "FAIL: no program $2"; exit 1; }
+if [ -n "$3" ]; then
+    [ -f "$3" ] || { echo "skipped: no $3"; exit 77; }
     # shellcheck disable=SC1090
-    . "$2" || exit 1
-    declare -F _filedir >/dev/null || { echo "$2 defines no _filedir"; exit 1; }
+    . "$3" || exit 1
+    declare -F _filedir >/dev/null || { echo "$3 defines no _filedir"; exit 1; }
 else
     unset -f _filedir
 fi
@@ -30,6 +35,13 @@ failures=0
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
+}
+
+commands=$("$ovrin_db" --list-commands) || { echo "FAIL: $ovrin_db --list-commands"; exit 1; }
+[ -n "$commands" ] || { echo "FAIL: $ovrin_db --list-commands lists no command"; exit 1; }
+# The commands that begin with $1, separated by commas.
+commands_from() {
+    grep -- "^$1" <<<"$commands" | paste -sd,
 }
 
 registered=$(complete -p ovrin ovrin-db)
@@ -74,9 +86,9 @@ cases=(
     "ovrin --no-mouse ;$all"
     'ovrin x.db ;'
     'ovrin -- -;-odd.db'
-    'ovrin-db ;build,check,decompile,dump,export-html,refs,search,view'
-    'ovrin-db b;build'
-    'ovrin-db d;decompile,dump'
+    "ovrin-db ;$(commands_from '')"
+    "ovrin-db b;$(commands_from b)"
+    "ovrin-db d;$(commands_from d)"
     'ovrin-db -;--help,--version'
     'ovrin-db build -;--help,--output,--replace-unstorable,-h,-o'
     "ovrin-db build ;$sources"
@@ -107,6 +119,26 @@ cases=(
     "ovrin-db refs ;$all"
     'ovrin-db refs x.db ;'
 )
+
+# Every option a command's help lists ("  -o, --output=FILE  ...") is offered after a '-'.
+while IFS= read -r command; do
+    help=$("$ovrin_db" "$command" --help) || fail "'ovrin-db $command --help' failed"
+    [[ $help == "usage: ovrin-db $command "* ]] || fail "'ovrin-db $command --help': ${help%%$'\n'*}"
+    options=$(grep '^  -' <<<"$help" | while read -ra words; do
+        for word in "${words[@]}"; do
+            [[ $word == -* ]] || break
+            word=${word%,}
+            echo "${word%%=*}"
+        done
+    done | LC_ALL=C sort -u | paste -sd,)
+    [ -n "$options" ] || fail "'ovrin-db $command --help' lists no option"
+    complete_line "ovrin-db $command -" 2>/dev/null
+    offered=$(printf '%s\n' "${COMPREPLY[@]}")
+    for option in ${options//,/ }; do
+        grep -qxF -- "$option" <<<"$offered" ||
+            fail "'ovrin-db $command -' does not offer $option (offered: $(paste -sd, <<<"$offered"))"
+    done
+done <<<"$commands"
 
 for case in "${cases[@]}"; do
     line=${case%;*}

@@ -14,7 +14,7 @@ installed=$prefix/share/bash-completion/completions
 for command in ovrin ovrin-db; do
     [ -f "$installed/$command" ] || { echo "FAIL: no $installed/$command"; exit 1; }
 done
-bash "$here/completion_test.sh" "$installed" || exit 1
+bash "$here/completion_test.sh" "$installed" "$prefix/bin/ovrin-db" || exit 1
 
 if [ ! -f "$bash_completion" ]; then
     echo "bash-completion's loader not tried: no bash-completion"
