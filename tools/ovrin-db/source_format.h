@@ -1,5 +1,7 @@
 // The help source format (.ovh): parsing UTF-8 sources into named subsections, then numbering
 // them, resolving references and checking the database's limits, into what the writer takes.
+// The parsing is in source_parse.cpp, the compiling in source_compile.cpp, check's warnings in
+// source_warnings.cpp.
 #pragma once
 
 #include <string>

@@ -1,15 +1,16 @@
+// Parsing help sources: a UTF-8 file line by line into named subsections, their lines in code
+// page 866 and their references as written, with every problem reported where it stands.
 #include "ovrin-db/source_format.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 
 #include "database/database_format.h"
 #include "display/cp866.h"
+#include "ovrin-db/source_hints.h"
 #include "ovrin-db/text_codes.h"
-#include "ovrin-db/tool_files.h"
 
 namespace {
 
@@ -424,44 +425,6 @@ void ParseDeclaration(const Characters& chars, std::size_t from, bool has_text,
   subsection.title = title;
 }
 
-// Levenshtein distance between two texts, counted in characters.
-int EditDistance(const std::string& a, const std::string& b) {
-  Characters x = DecodeUtf8(a);
-  Characters y = DecodeUtf8(b);
-  std::vector<int> row(y.size() + 1);
-  for (std::size_t j = 0; j <= y.size(); ++j)
-    row[j] = static_cast<int>(j);
-  for (std::size_t i = 1; i <= x.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = static_cast<int>(i);
-    for (std::size_t j = 1; j <= y.size(); ++j) {
-      int above = row[j];
-      row[j] = std::min(
-          {row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1].code == y[j - 1].code ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[y.size()];
-}
-
-// The candidate nearest to word, if it is near enough to be a slip of the hand (about one
-// character in three wrong); the first of equally near ones. Empty if none is.
-template <typename Words>
-std::string NearestWord(const std::string& word, const Words& candidates) {
-  const int length = static_cast<int>(DecodeUtf8(word).size());
-  const int limit = std::max(1, (length + 2) / 3);
-  std::string best;
-  int best_distance = limit + 1;
-  for (const auto& candidate : candidates) {
-    int distance = EditDistance(word, candidate);
-    if (distance > 0 && distance < best_distance && distance < length) {
-      best = candidate;
-      best_distance = distance;
-    }
-  }
-  return best;
-}
-
 constexpr const char* kDirectives[] = {"section", "empty",  "database", "extra",
                                        "centre",  "center", "text"};
 
@@ -585,40 +548,6 @@ void ParseSourceLine(FileState& state, const Characters& chars, const SourcePlac
   AddLine(state, std::move(line));
 }
 
-void CheckLimits(const SourceSubsection& subsection, DiagnosticList& diagnostics) {
-  int main_lines = 0;
-  int block_lines = 0;
-  for (const SourceLine& line : subsection.lines)
-    (line.block ? block_lines : main_lines) += 1;
-  int links = 0;
-  int block_links = 0;
-  int seen_main = 0;
-  int seen_block = 0;
-  const int main_room = kMaxLines - (block_lines > 0 ? 1 + block_lines : 0);
-  const std::string who = "subsection '" + subsection.name + "'";
-  for (const SourceLine& line : subsection.lines) {
-    if (line.block) {
-      if (++seen_block == kMaxBlockLines + 1) {
-        ReportAt(diagnostics, line.place,
-                 who + " has " + std::to_string(block_lines) + " additional lines, more than 16");
-      }
-    } else if (++seen_main == std::max(main_room, 0) + 1 &&
-               DecodedLineCount(main_lines, block_lines) > kMaxLines) {
-      ReportAt(diagnostics, line.place,
-               who + " has " + std::to_string(DecodedLineCount(main_lines, block_lines)) +
-                   " lines with its additional block, more than 218");
-    }
-    for (const SourceLink& link : line.links) {
-      if (++links == kMaxLinks + 1) {
-        ReportAt(diagnostics, link.place, who + " has more than 256 references");
-      }
-      if (line.block && ++block_links == kMaxBlockLinks + 1) {
-        ReportAt(diagnostics, link.place, who + " has more than 16 additional references");
-      }
-    }
-  }
-}
-
 // A file name as one word of a shell command.
 std::string ShellWord(const std::string& word) {
   bool plain = !word.empty() && word[0] != '-' && word[0] != '~' && word[0] != '#';
@@ -666,10 +595,6 @@ bool ReportNotUtf8(const std::string& file, int order, const std::string& text, 
   return true;
 }
 
-std::string Where(const SourcePlace& place) {
-  return place.file + ":" + std::to_string(place.line);
-}
-
 }  // namespace
 
 bool IsValidName(const std::string& name) {
@@ -703,210 +628,4 @@ bool ParseSource(const std::string& file, int order, const std::string& text,
     start = end + 1;
   }
   return true;
-}
-
-void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticList& diagnostics) {
-  std::size_t errors_before = std::count_if(diagnostics.begin(), diagnostics.end(),
-                                            [](auto& d) { return d.severity == Severity::kError; });
-  std::vector<SourceSubsection>& all = database.subsections;
-  std::map<std::string, std::size_t> by_name;
-  for (std::size_t k = 0; k < all.size(); ++k) {
-    if (all[k].name.empty()) continue;
-    auto [it, fresh] = by_name.emplace(all[k].name, k);
-    if (!fresh) {
-      ReportAt(diagnostics, all[k].place,
-               "duplicate name '" + all[k].name + "' (first declared at " +
-                   Where(all[it->second].place) + ")");
-    }
-  }
-  // Numbers: the pinned ones first, then 1 for "main" or the first subsection, then the
-  // lowest free numbers in the order declared.
-  std::vector<int> owner(kMaxSubsections + 1, -1);
-  for (std::size_t k = 0; k < all.size(); ++k) {
-    int pinned = all[k].pinned;
-    if (pinned == 0) continue;
-    if (owner[pinned] >= 0) {
-      ReportAt(diagnostics, all[k].place,
-               "number " + std::to_string(pinned) + " already given at " +
-                   Where(all[owner[pinned]].place));
-      continue;
-    }
-    owner[pinned] = static_cast<int>(k);
-    all[k].number = pinned;
-  }
-  if (owner[1] < 0) {
-    int first = -1;
-    for (std::size_t k = 0; k < all.size(); ++k) {
-      if (all[k].pinned == 0 && all[k].has_text && all[k].name == "main")
-        first = static_cast<int>(k);
-    }
-    for (std::size_t k = 0; first < 0 && k < all.size(); ++k) {
-      if (all[k].pinned == 0 && all[k].has_text) first = static_cast<int>(k);
-    }
-    if (first >= 0) {
-      owner[1] = first;
-      all[first].number = 1;
-    }
-  }
-  int next_free = 1;
-  bool overflow_reported = false;
-  for (std::size_t k = 0; k < all.size(); ++k) {
-    if (all[k].number != 0 || all[k].pinned != 0) continue;
-    while (next_free <= kMaxSubsections && owner[next_free] >= 0)
-      ++next_free;
-    if (next_free > kMaxSubsections) {
-      if (!overflow_reported) {
-        ReportAt(diagnostics, all[k].place, "more than 4096 subsections");
-        overflow_reported = true;
-      }
-      continue;
-    }
-    owner[next_free] = static_cast<int>(k);
-    all[k].number = next_free;
-  }
-  if (all.empty()) {
-    SourcePlace place;
-    if (!database.files.empty()) place.file = database.files.front();
-    ReportAt(diagnostics, place,
-             (database.files.size() > 1 ? "no subsection in any of the " +
-                                              std::to_string(database.files.size()) + " sources"
-                                        : std::string("no subsection in the source")) +
-                 " (begin one with '@section main: TITLE')");
-  } else if (owner[1] < 0 || !all[owner[1]].has_text) {
-    ReportAt(diagnostics, owner[1] >= 0 ? all[owner[1]].place : all.front().place,
-             "subsection 1, the main menu, has no text");
-  }
-  // References.
-  std::vector<std::string> names;
-  for (const auto& [name, k] : by_name)
-    names.push_back(name);
-  constexpr int kMaxNameHints = 64;
-  int unknown_names = 0;
-  for (SourceSubsection& subsection : all) {
-    for (SourceLine& line : subsection.lines) {
-      for (SourceLink& link : line.links) {
-        if (link.name.empty()) continue;
-        auto it = by_name.find(link.name);
-        if (it == by_name.end()) {
-          // The search costs names times names; a source of only wrong names gets no hints.
-          std::string nearest =
-              ++unknown_names <= kMaxNameHints ? NearestWord(link.name, names) : "";
-          ReportAt(diagnostics, link.name_place,
-                   "reference to unknown name '" + link.name + "'" +
-                       (nearest.empty() ? "" : "; did you mean '" + nearest + "'?"));
-        } else {
-          link.number = all[it->second].number;
-        }
-      }
-    }
-    CheckLimits(subsection, diagnostics);
-  }
-  std::size_t errors_after = std::count_if(diagnostics.begin(), diagnostics.end(),
-                                           [](auto& d) { return d.severity == Severity::kError; });
-  if (errors_after != errors_before) return;
-
-  out = WriterDatabase{};
-  out.title = database.title;
-  int highest = 0;
-  for (const SourceSubsection& subsection : all)
-    highest = std::max(highest, subsection.number);
-  out.count = highest;
-  std::vector<const SourceSubsection*> sorted;
-  for (const SourceSubsection& subsection : all) {
-    if (subsection.has_text) sorted.push_back(&subsection);
-  }
-  std::sort(sorted.begin(), sorted.end(), [](const SourceSubsection* a, const SourceSubsection* b) {
-    return a->number < b->number;
-  });
-  for (const SourceSubsection* subsection : sorted) {
-    WriterSubsection written;
-    written.number = subsection->number;
-    written.title = subsection->title;
-    for (const SourceLine& line : subsection->lines) {
-      WriterLine w;
-      w.text = line.text;
-      w.centred = line.centred;
-      w.block = line.block;
-      for (const SourceLink& link : line.links)
-        w.links.push_back({link.number, link.length, link.column});
-      written.lines.push_back(std::move(w));
-    }
-    out.subsections.push_back(std::move(written));
-  }
-}
-
-bool CompileSourceFiles(const std::vector<std::string>& files, WriterDatabase& out,
-                        DiagnosticList& diagnostics, SourceDatabase* parsed,
-                        const SourceOptions& options) {
-  SourceDatabase database;
-  bool all_read = true;
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    std::string text;
-    std::string reason;
-    if (!ReadWholeFile(files[k], text, reason)) {
-      ReportAt(diagnostics, SourcePlace{files[k], static_cast<int>(k), 0, 0},
-               "cannot read the source file: " + reason);
-      all_read = false;
-      continue;
-    }
-    if (!ParseSource(files[k], static_cast<int>(k), text, database, diagnostics, options))
-      all_read = false;
-  }
-  if (all_read) CompileDatabase(database, out, diagnostics);
-  SortByPlace(diagnostics);
-  if (parsed != nullptr) *parsed = std::move(database);
-  return all_read && !HasErrors(diagnostics);
-}
-
-void WarnAboutSources(const SourceDatabase& database, DiagnosticList& diagnostics) {
-  const std::vector<SourceSubsection>& all = database.subsections;
-  std::vector<int> by_number(kMaxSubsections + 1, -1);
-  for (std::size_t k = 0; k < all.size(); ++k) {
-    if (all[k].number > 0) by_number[all[k].number] = static_cast<int>(k);
-  }
-  for (const SourceSubsection& subsection : all) {
-    for (const SourceLine& line : subsection.lines) {
-      for (const SourceLink& link : line.links) {
-        if (link.number <= 0 || link.number > kMaxSubsections) continue;
-        int k = by_number[link.number];
-        if (k < 0) {
-          ReportAt(
-              diagnostics, link.name_place,
-              "reference to subsection " + std::to_string(link.number) + ", which does not exist",
-              Severity::kWarning);
-        } else if (!all[k].has_text) {
-          ReportAt(diagnostics, link.name_place,
-                   "reference to '" +
-                       (all[k].name.empty() ? "#" + std::to_string(link.number) : all[k].name) +
-                       "', which has no text",
-                   Severity::kWarning);
-        }
-      }
-    }
-  }
-  std::vector<bool> reached(kMaxSubsections + 1, false);
-  std::vector<int> work;
-  if (by_number[1] >= 0) {
-    reached[1] = true;
-    work.push_back(1);
-  }
-  while (!work.empty()) {
-    const SourceSubsection& subsection = all[by_number[work.back()]];
-    work.pop_back();
-    for (const SourceLine& line : subsection.lines) {
-      for (const SourceLink& link : line.links) {
-        int t = link.number;
-        if (t < 1 || t > kMaxSubsections || reached[t] || by_number[t] < 0) continue;
-        reached[t] = true;
-        work.push_back(t);
-      }
-    }
-  }
-  for (const SourceSubsection& subsection : all) {
-    if (subsection.has_text && subsection.number > 1 && !reached[subsection.number]) {
-      ReportAt(diagnostics, subsection.place,
-               "subsection '" + subsection.name + "' is unreachable from subsection 1",
-               Severity::kWarning);
-    }
-  }
 }
