@@ -245,3 +245,17 @@ TEST_F(PackageLintTest, LintianFindsNoErrors) {
 }
 
 }  // namespace
+
+// One ctest test runs all the cases of a fixture. It counts as skipped (status 77) only when
+// every case it ran was skipped, for want of cpack, dpkg-deb, dpkg-shlibdeps or lintian; a case
+// skipped beside others that ran (the reader's, without tmux) leaves the verdict to those.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  const int status = RUN_ALL_TESTS();
+  const testing::UnitTest& run = *testing::UnitTest::GetInstance();
+  if (status == 0 && run.test_to_run_count() > 0 &&
+      run.skipped_test_count() == run.test_to_run_count()) {
+    return 77;
+  }
+  return status;
+}

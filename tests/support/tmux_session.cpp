@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +17,32 @@ namespace {
 constexpr const char* kTarget = "=probe:0.0";
 constexpr Milliseconds kPollInterval(30);
 
+constexpr const char* kNoTmux = "tmux is not installed";
+
+// Whether execvp would find tmux: an executable file of that name in a directory of PATH (an
+// empty entry is the current directory; without PATH, the C library's default).
+bool TmuxInstalled() {
+  const char* variable = std::getenv("PATH");
+  const std::string path = variable != nullptr ? variable : "/bin:/usr/bin";
+  for (std::size_t from = 0; from <= path.size();) {
+    std::size_t end = path.find(':', from);
+    if (end == std::string::npos) end = path.size();
+    const std::string directory = end == from ? "." : path.substr(from, end - from);
+    if (access((directory + "/tmux").c_str(), X_OK) == 0) return true;
+    from = end + 1;
+  }
+  return false;
+}
+
+// Ends the test that wanted a session as skipped, wherever the session is made (the body, a
+// helper, SetUp): the skip is recorded, and Google Test takes the exception for an assertion
+// it has already reported, so nothing after it runs and nothing counts as failed.
+[[noreturn]] void SkipWithoutTmux() {
+  [] { GTEST_SKIP() << kNoTmux; }();
+  throw testing::AssertionException(
+      testing::TestPartResult(testing::TestPartResult::kSkip, __FILE__, __LINE__, kNoTmux));
+}
+
 std::string Trim(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
     text.pop_back();
@@ -24,6 +52,7 @@ std::string Trim(std::string text) {
 }  // namespace
 
 TmuxSession::TmuxSession(const TmuxOptions& options) {
+  if (!TmuxInstalled()) SkipWithoutTmux();
   socket_ = directory_.path + "socket";
   config_ = directory_.path + "tmux.conf";
   {

@@ -1,5 +1,5 @@
 // A program run in a detached tmux session on a private server, for end-to-end tests: keys go
-// in, the pane's screen comes out. Plain C++, no platform calls.
+// in, the pane's screen comes out. Plain C++ and Google Test, no platform calls.
 #pragma once
 
 #include <chrono>
@@ -27,7 +27,8 @@ std::vector<std::string> ScreenRows(const std::string& screen);
 class TmuxSession {
  public:
   // Starts a server on a socket in a fresh scratch directory and the command in its one pane.
-  // Throws std::runtime_error if tmux cannot be started.
+  // Without tmux on the PATH, skips the running test ("tmux is not installed") and leaves it;
+  // throws std::runtime_error if tmux cannot be started.
   explicit TmuxSession(const TmuxOptions& options);
   // Kills the server; then the scratch directory goes.
   ~TmuxSession();
