@@ -13,22 +13,26 @@ install(CODE [[
 ]])
 install(TARGETS ovrin-db DESTINATION bin)
 
-# The manual pages and the changelog, compressed at build time with gzip -9n (no name, no time
-# stamp inside, so the same page gives the same bytes), as Debian installs them.
+include(cmake/packaging_man_pages.cmake)
+
+# The manual pages (with the version and date filled in) and the changelog, compressed at build
+# time with gzip -9n (no name, no time stamp inside, so the same page gives the same bytes), as
+# Debian installs them.
 set(compressed_dir "${CMAKE_BINARY_DIR}/compressed")
 set(compressed_files)
-foreach(source man/ovrin.1 man/ovrin-db.1 man/ovrin-source.5 packaging/changelog)
+foreach(source ${OVRIN_MAN_PAGES} "${CMAKE_SOURCE_DIR}/packaging/changelog")
   get_filename_component(name "${source}" NAME)
   add_custom_command(
     OUTPUT "${compressed_dir}/${name}.gz"
-    COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/${source}" "${compressed_dir}/${name}"
+    COMMAND ${CMAKE_COMMAND} -E copy "${source}" "${compressed_dir}/${name}"
     COMMAND gzip -9nf "${compressed_dir}/${name}"
-    DEPENDS "${CMAKE_SOURCE_DIR}/${source}"
-    COMMENT "Compressing ${source}"
+    DEPENDS "${source}"
+    COMMENT "Compressing ${name}"
     VERBATIM)
   list(APPEND compressed_files "${compressed_dir}/${name}.gz")
 endforeach()
 add_custom_target(compressed_pages ALL DEPENDS ${compressed_files})
+add_dependencies(compressed_pages man_pages)
 # The README's first command builds the reader target only; an install after it needs them too.
 add_dependencies(reader compressed_pages)
 

@@ -12,21 +12,23 @@ endif()
 # as groff writes it for -Tutf8.
 find_program(OVRIN_GROFF groff)
 if(OVRIN_GROFF)
+  include(cmake/packaging_man_pages.cmake)
   set(text_pages_dir "${CMAKE_BINARY_DIR}/text-pages")
   set(text_pages)
-  foreach(source man/ovrin.1 man/ovrin-db.1 man/ovrin-source.5)
-    get_filename_component(name "${source}" NAME)
+  foreach(page ${OVRIN_MAN_PAGES})
+    get_filename_component(name "${page}" NAME)
     add_custom_command(
       OUTPUT "${text_pages_dir}/${name}.txt"
       COMMAND ${CMAKE_COMMAND} -E make_directory "${text_pages_dir}"
       COMMAND ${OVRIN_GROFF} -man -k -Tutf8 -rHY=0 -P-c -P-b -P-u -P-o
-              "${CMAKE_SOURCE_DIR}/${source}" > "${text_pages_dir}/${name}.txt"
-      DEPENDS "${CMAKE_SOURCE_DIR}/${source}"
-      COMMENT "Rendering ${source} as text"
+              "${page}" > "${text_pages_dir}/${name}.txt"
+      DEPENDS "${page}"
+      COMMENT "Rendering ${name} as text"
       VERBATIM)
     list(APPEND text_pages "${text_pages_dir}/${name}.txt")
   endforeach()
   add_custom_target(text_pages ALL DEPENDS ${text_pages})
+  add_dependencies(text_pages man_pages)
   # The README's first command builds the reader target only; a package after it needs them.
   add_dependencies(reader text_pages)
   install(FILES ${text_pages} DESTINATION .)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -147,28 +148,31 @@ TEST_F(PackageTest, ReaderBesideItsDatabaseWithRelativeLink) {
 
 struct Shipped {
   const char* installed;  // under usr/
-  const char* source;     // in the source tree
+  const char* source;     // in the source tree, or with built in the build tree
   bool gzipped;
+  bool built;
 };
 
 const Shipped kShipped[] = {
-    {"share/man/man1/ovrin.1.gz", "man/ovrin.1", true},
-    {"share/man/man1/ovrin-db.1.gz", "man/ovrin-db.1", true},
-    {"share/man/man5/ovrin-source.5.gz", "man/ovrin-source.5", true},
-    {"share/doc/ovrin/changelog.gz", "packaging/changelog", true},
-    {"share/doc/ovrin/README.md", "README.md", false},
-    {"share/doc/ovrin/source-format.md", "docs/source-format.md", false},
-    {"share/doc/ovrin/terminal.md", "docs/terminal.md", false},
-    {"share/doc/ovrin/copyright", "packaging/copyright", false},
+    {"share/man/man1/ovrin.1.gz", "man/ovrin.1", true, true},
+    {"share/man/man1/ovrin-db.1.gz", "man/ovrin-db.1", true, true},
+    {"share/man/man5/ovrin-source.5.gz", "man/ovrin-source.5", true, true},
+    {"share/doc/ovrin/changelog.gz", "packaging/changelog", true, false},
+    {"share/doc/ovrin/README.md", "README.md", false, false},
+    {"share/doc/ovrin/source-format.md", "docs/source-format.md", false, false},
+    {"share/doc/ovrin/terminal.md", "docs/terminal.md", false, false},
+    {"share/doc/ovrin/copyright", "packaging/copyright", false, false},
 };
 
-// Every page and document as in the source; the compressed ones as gzip -9n makes them, with
-// neither a file name nor a time in the header, as Debian wants them.
+// Every page and document as in the source (the manual pages as the build filled them in); the
+// compressed ones as gzip -9n makes them, with neither a file name nor a time in the header, as
+// Debian wants them.
 TEST_F(PackageTest, PagesAndDocumentsAsInTheSource) {
   for (const Shipped& file : kShipped) {
     SCOPED_TRACE(file.installed);
     const fs::path installed = usr_ / file.installed;
-    const std::string source = FileBytes(fs::path(OVRIN_SOURCE_DIR) / file.source);
+    const std::string source =
+        FileBytes(fs::path(file.built ? OVRIN_BUILD_DIR : OVRIN_SOURCE_DIR) / file.source);
     ASSERT_TRUE(fs::is_regular_file(installed));
     if (!file.gzipped) {
       EXPECT_EQ(FileBytes(installed), source);
@@ -183,6 +187,22 @@ TEST_F(PackageTest, PagesAndDocumentsAsInTheSource) {
     CommandRun unzipped = Shell("gzip -dc " + Quote(installed));
     EXPECT_EQ(unzipped.status, 0);
     EXPECT_EQ(unzipped.out, source);
+  }
+}
+
+// A manual page names this version and a date in its heading, not the placeholders of the source.
+TEST_F(PackageTest, PagesNameThisVersionAndADate) {
+  const std::regex heading(
+      std::string(R"(\.TH [-\\A-Z]+ [15] "[0-9]{4}-[0-9]{2}-[0-9]{2}" "ovrin )") + OVRIN_VERSION +
+      R"(" "[A-Za-z ]+")");
+  for (const char* page : {"share/man/man1/ovrin.1.gz", "share/man/man1/ovrin-db.1.gz",
+                           "share/man/man5/ovrin-source.5.gz"}) {
+    SCOPED_TRACE(page);
+    CommandRun text = Shell("gzip -dc " + Quote(usr_ / page));
+    ASSERT_EQ(text.status, 0) << text.out;
+    const std::string first = text.out.substr(0, text.out.find('\n'));
+    EXPECT_TRUE(std::regex_match(first, heading)) << first;
+    EXPECT_EQ(text.out.find("@OVRIN_"), std::string::npos);
   }
 }
 
