@@ -44,8 +44,10 @@ install(FILES README.md ${documents} packaging/copyright "${compressed_dir}/chan
         DESTINATION share/doc/ovrin)
 # Two findings of lintian that hold by design: curses is linked into the reader statically, so
 # that it needs nothing but libc, and the database's name, which the reader opens, looks like
-# an editor's backup to lintian.
-install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides RENAME ovrin)
+# an editor's backup to lintian. Only the Debian package holds them: a component that a plain
+# `cmake --install` leaves out, and that the package asks for below.
+install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides RENAME ovrin
+        COMPONENT debian EXCLUDE_FROM_ALL)
 
 # The Debian package: ovrin_<version>_<arch>.deb, its dependencies found by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
@@ -56,6 +58,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT "ovrin maintainers <maintainers@users.noreply.c-seed-a0ed2153.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen reader of hypertext help databases")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# One package of what `cmake --install` installs (the component CMake calls Unspecified) and the
+# lintian overrides.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL Unspecified debian)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -162,6 +162,7 @@ const Shipped kShipped[] = {
     {"share/doc/ovrin/source-format.md", "docs/source-format.md", false, false},
     {"share/doc/ovrin/terminal.md", "docs/terminal.md", false, false},
     {"share/doc/ovrin/copyright", "packaging/copyright", false, false},
+    {"share/lintian/overrides/ovrin", "packaging/lintian-overrides", false, false},
 };
 
 // Every page and document as in the source (the manual pages as the build filled them in); the
@@ -204,6 +205,17 @@ TEST_F(PackageTest, PagesNameThisVersionAndADate) {
     EXPECT_TRUE(std::regex_match(first, heading)) << first;
     EXPECT_EQ(text.out.find("@OVRIN_"), std::string::npos);
   }
+}
+
+// The lintian overrides are the package's alone: `cmake --install` into a prefix, where no
+// lintian looks, leaves them out.
+TEST_F(PackageTest, PlainInstallHoldsNoLintianOverrides) {
+  ScratchDirectory prefix;
+  CommandRun run = Shell(Quote(OVRIN_CMAKE) + " --install " + Quote(OVRIN_BUILD_DIR) +
+                         " --prefix " + Quote(prefix.path));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(fs::exists(fs::path(prefix.path) / "share/man/man1/ovrin.1.gz")) << run.out;
+  EXPECT_FALSE(fs::exists(fs::path(prefix.path) / "share/lintian")) << run.out;
 }
 
 // The changelog's last entry is this version, or lintian (and a user) is misled.
