@@ -222,27 +222,36 @@ def export_text(tmux, program_dir, work):
     return path
 
 
-def first_frames(tmux, argv, cwd, runs, expected):
-    """Start to first full frame, `runs` times: the times, the bytes of the frame, whether every
-    run ended on the same screen and that screen shows the expected text, and the peak memory
-    (median over the runs: how many pages of the shared libraries a process faults in varies
-    from run to run)."""
-    times, sizes, screens, peaks = [], [], set(), []
+def first_frames(tmux, programs, cwd, runs):
+    """Start to first full frame, `runs` times for each of `programs` ({name: (argv, expected
+    text)}), the programs taking turns run by run (ovrin, less, ovrin, less, ...) so that the
+    load of the machine weighs alike on each: for every program the times, the bytes of the
+    frame, whether every run ended on the same screen and that screen shows the expected text,
+    and the peak memory (median over the runs: how many pages of the shared libraries a process
+    faults in varies from run to run)."""
+    times = {name: [] for name in programs}
+    sizes = {name: [] for name in programs}
+    screens = {name: set() for name in programs}
+    peaks = {name: [] for name in programs}
     for _ in range(runs):
-        pane, seconds, written = start(tmux, argv, cwd)
-        screens.add(pane.capture())
-        peaks.append(pane.peak_kib())
-        times.append(seconds)
-        sizes.append(written)
-        pane.kill()
+        for name, (argv, _expected) in programs.items():
+            pane, seconds, written = start(tmux, argv, cwd)
+            screens[name].add(pane.capture())
+            peaks[name].append(pane.peak_kib())
+            times[name].append(seconds)
+            sizes[name].append(written)
+            pane.kill()
     return {
-        "seconds": times,
-        "median_seconds": statistics.median(times),
-        "bytes": statistics.median(sizes),
-        "same_screen_every_run": len(screens) == 1,
-        "expected_text_shown": all(expected in screen for screen in screens),
-        "peak_kib": statistics.median(peaks),
-        "peak_kib_each": peaks,
+        name: {
+            "seconds": times[name],
+            "median_seconds": statistics.median(times[name]),
+            "bytes": statistics.median(sizes[name]),
+            "same_screen_every_run": len(screens[name]) == 1,
+            "expected_text_shown": all(expected in screen for screen in screens[name]),
+            "peak_kib": statistics.median(peaks[name]),
+            "peak_kib_each": peaks[name],
+        }
+        for name, (_argv, expected) in programs.items()
     }
 
 
@@ -314,38 +323,53 @@ def less_keys(tmux, text, cwd):
     return result
 
 
-def key_session(tmux, argv, cwd, keys, chunk=200):
-    """CPU time per key over the whole session, keys sent in chunks a pty buffer holds."""
-    pane, _, _ = start(tmux, argv, cwd)
-    cpu_before = pane.wait_cpu_settled()
-    began = time.monotonic()
+def key_sessions(tmux, programs, cwd, keys, chunk=200):
+    """CPU time per key over the whole session for each of `programs` ({name: argv}), the keys
+    sent in chunks a pty buffer holds, each chunk to every program in turn (ovrin, less, ovrin,
+    ...), so that both sessions run through the same load of the machine."""
+    panes = {name: start(tmux, argv, cwd)[0] for name, argv in programs.items()}
+    cpu_before = {name: pane.wait_cpu_settled() for name, pane in panes.items()}
+    wall = dict.fromkeys(panes, 0.0)
     for k in range(0, len(keys), chunk):
-        since = pane.total_bytes()
-        pane.send(*keys[k:k + chunk])
-        pane.wait_quiet(since, quiet=0.05, silence=0.3)
-    cpu_after = pane.wait_cpu_settled()
-    elapsed = time.monotonic() - began
-    alive = pane.alive()
-    peak = pane.peak_kib()
-    pane.kill()
-    if not alive:
-        raise RuntimeError(f"{argv[0]} ended during the key session")
-    return {
-        "keys": len(keys),
-        "cpu_seconds": (cpu_after - cpu_before) / 1e9,
-        "seconds_per_key": (cpu_after - cpu_before) / 1e9 / len(keys),
-        "wall_seconds": elapsed,
-        "peak_kib_after": peak,
-    }
+        for name, pane in panes.items():
+            began = time.monotonic()
+            since = pane.total_bytes()
+            pane.send(*keys[k:k + chunk])
+            pane.wait_quiet(since, quiet=0.05, silence=0.3)
+            wall[name] += time.monotonic() - began
+    results = {}
+    for name, pane in panes.items():
+        cpu_after = pane.wait_cpu_settled()
+        alive = pane.alive()
+        peak = pane.peak_kib()
+        pane.kill()
+        if not alive:
+            raise RuntimeError(f"{programs[name][0]} ended during the key session")
+        results[name] = {
+            "keys": len(keys),
+            "cpu_seconds": (cpu_after - cpu_before[name]) / 1e9,
+            "seconds_per_key": (cpu_after - cpu_before[name]) / 1e9 / len(keys),
+            "wall_seconds": wall[name],
+            "peak_kib_after": peak,
+        }
+    return results
 
 
-def idle(tmux, argv, cwd, seconds=10.0):
-    pane, _, _ = start(tmux, argv, cwd)
-    cpu_before = pane.wait_cpu_settled()
+def idle(tmux, programs, cwd, seconds=10.0):
+    """CPU time of each of `programs` ({name: argv}) waiting for a key, all waiting over the
+    same `seconds`."""
+    panes = {name: start(tmux, argv, cwd)[0] for name, argv in programs.items()}
+    for pane in panes.values():
+        pane.wait_cpu_settled()
+    began = time.monotonic()
+    cpu_before = {name: pane.cpu_ns() for name, pane in panes.items()}
     time.sleep(seconds)
-    cpu_after = pane.cpu_ns()
-    pane.kill()
-    return {"seconds": seconds, "cpu_seconds": (cpu_after - cpu_before) / 1e9}
+    results = {}
+    for name, pane in panes.items():
+        results[name] = {"seconds": time.monotonic() - began,
+                         "cpu_seconds": (pane.cpu_ns() - cpu_before[name]) / 1e9}
+        pane.kill()
+    return results
 
 
 def message_box(tmux, program_dir, cwd):
@@ -404,25 +428,21 @@ def main():
             sample_lines = [line.strip() for line in f.read().split("\n") if line.strip()]
         results = {
             "runs": args.runs,
-            "first_frame": {
-                "ovrin": first_frames(tmux, ovrin, run_dir, args.runs, sample_lines[0]),
-                "less": first_frames(tmux, ["less", sample_text], run_dir, args.runs,
-                                     sample_lines[1]),
-            },
+            "first_frame": first_frames(tmux, {
+                "ovrin": (ovrin, sample_lines[0]),
+                "less": (["less", sample_text], sample_lines[1]),
+            }, run_dir, args.runs),
             "keys": {
                 "ovrin": ovrin_keys(tmux, viewer_dir, run_dir),
                 "less": less_keys(tmux, viewer_text, run_dir),
                 # The terminal's own sixteen colours: shorter colour codes than the palette's.
                 "ovrin_theme_colours": ovrin_keys(tmux, viewer_dir, run_dir, ["--theme-colours"]),
             },
-            "session": {
-                "ovrin": key_session(tmux, [os.path.join(viewer_dir, "ovrin")], run_dir, keys),
-                "less": key_session(tmux, ["less", viewer_text], run_dir, keys),
-            },
-            "idle": {
-                "ovrin": idle(tmux, ovrin, run_dir),
-                "less": idle(tmux, ["less", sample_text], run_dir),
-            },
+            "session": key_sessions(tmux, {
+                "ovrin": [os.path.join(viewer_dir, "ovrin")],
+                "less": ["less", viewer_text],
+            }, run_dir, keys),
+            "idle": idle(tmux, {"ovrin": ovrin, "less": ["less", sample_text]}, run_dir),
             "message_box": message_box(tmux, viewer_dir, run_dir),
         }
         with open(args.out, "w") as out:
