@@ -1,4 +1,4 @@
-#include "display/size_notice.h"
+#include "display/cell_screen/size_notice.h"
 
 #include <cstring>
 

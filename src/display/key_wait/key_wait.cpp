@@ -69,6 +69,23 @@ void WaitForKeyOrTime(std::uint32_t hundredths, bool key_ends_it) {
   waiting_key = key;
 }
 
+// --- platform.h: clock ---
+
+std::uint32_t GetTickCount() {
+  return static_cast<std::uint32_t>(MonotonicMilliseconds() * 182 / 10000);
+}
+
+// The time of day on the monotonic clock, taken modulo one day, so that the midnight rule of the
+// timed wait still applies.
+TimeOfDay GetTimeOfDay() {
+  constexpr std::uint64_t kHundredthsPerDay = 8640000;
+  const std::uint64_t t = MonotonicMilliseconds() / 10 % kHundredthsPerDay;
+  return TimeOfDay{static_cast<int>(t / 360000), static_cast<int>(t / 6000 % 60),
+                   static_cast<int>(t / 100 % 60), static_cast<int>(t % 100)};
+}
+
+// --- platform.h: the keyboard flags and the machine model ---
+
 std::uint16_t ReadShiftFlags() {
   return 0;
 }

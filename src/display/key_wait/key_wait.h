@@ -1,6 +1,7 @@
-// The keyboard of platform.h as the terminal and the Windows console both realise it: a key
-// read ahead by BiosKeyReady is kept for the next read, and the keys typed while the size notice
-// shows end the program by its own ways. Each of the two gives the three functions below.
+// The keyboard and the clock of platform.h as the terminal and the Windows console both realise
+// them: a key read ahead by BiosKeyReady is kept for the next read, the keys typed while the size
+// notice shows end the program by its own ways, and the PC's ticks and time of day are counted
+// from a monotonic clock. Each of the two gives the four functions below.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,10 @@ std::uint16_t ReadPlatformInput(int milliseconds);
 
 // Waits for the time, whatever is typed.
 void PauseFor(int milliseconds);
+
+// Milliseconds of a clock that only goes forwards, so that a change of the wall clock cannot cut
+// a wait short or stretch it.
+std::uint64_t MonotonicMilliseconds();
 
 // --- Given to each platform ---
 

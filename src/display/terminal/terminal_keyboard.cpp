@@ -30,8 +30,8 @@ MouseEvent last_mouse;
 // What a key read gives the program. Ctrl/L also has the whole terminal drawn again (whatever
 // else wrote to it) at the next showing.
 std::uint16_t Deliver(std::uint16_t code) {
-  if (code == key::kCtrlL) terminal_cells.repaint = true;
-  return DeliverKey(code, terminal_cells.too_small);
+  if (code == key::kCtrlL) cell_screen.repaint = true;
+  return DeliverKey(code, cell_screen.too_small);
 }
 
 // A mouse event as the key the program reads: the left button pressed or the wheel turned, at
@@ -42,13 +42,7 @@ std::uint16_t MouseKey(MouseAction action, int x, int y) {
   if (!terminal_settings.mouse || action == MouseAction::kNone) return 0;
   if (x < 0 || x >= COLS || y < 0 || y >= LINES) return 0;
   MouseEvent mouse{action, 0, 0};
-  const int row = y - terminal_cells.origin_row + 1;
-  const int column = x - terminal_cells.origin_column + 1;
-  if (Mode() == TerminalMode::kFullScreen && row >= 1 && row <= kScreenRows && column >= 1 &&
-      column <= kScreenColumns) {
-    mouse.row = row;
-    mouse.column = column;
-  }
+  if (Mode() == TerminalMode::kFullScreen) PictureCell(y, x, mouse.row, mouse.column);
   last_mouse = mouse;
   return kMouseKey;
 }
@@ -180,7 +174,7 @@ std::uint16_t ReadPlatformInput(int wait_milliseconds) {
       if (step == KeyStep::kNone) return 0;
       PassKeyDelay(parser);
     } else if (input == KEY_RESIZE) {
-      terminal_cells.repaint = true;
+      cell_screen.repaint = true;
       // On the user's screen the resize must not bring full-screen mode back by itself.
       if (Mode() != TerminalMode::kFullScreen) untouchwin(stdscr);
       return 0;

@@ -90,7 +90,7 @@ void StartCurses() {
   SetUpColours(terminal_settings.theme_colours);
   StartKeyboard();
   PrepareEndRestore();
-  terminal_cells.repaint = true;
+  cell_screen.repaint = true;
 }
 
 char leave_sequence[256];  // the terminal's way off the alternate screen, padding applied
@@ -193,9 +193,9 @@ void ShowScreen(ShowPurpose purpose) {
     SetMode(TerminalMode::kFullScreen);
     // The terminal shows the normal screen now, whatever was painted before: paint it all,
     // even when the cells are the same as then (F6 and back).
-    terminal_cells.repaint = true;
+    cell_screen.repaint = true;
   }
-  Paint();
+  PaintCells();
   if (purpose == ShowPurpose::kConsole) LeaveFullScreen();
 }
 

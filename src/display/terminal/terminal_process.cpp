@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "display/cp866.h"
+#include "display/key_wait/key_wait.h"
 #include "display/platform.h"
 #include "display/terminal/terminal_state.h"
 
@@ -19,17 +20,7 @@ extern char** environ;
 
 namespace {
 
-constexpr std::uint64_t kHundredthsPerDay = 8640000;
-
 bool console_at_line_start = true;
-
-// The monotonic clock, so that a change of the wall clock cannot cut a wait short or stretch it.
-std::uint64_t MonotonicMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
-         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
-}
 
 void WriteAll(int fd, const char* bytes, int length) {
   while (length > 0) {
@@ -65,16 +56,13 @@ int ReadByte(int terminal) {
 
 }  // namespace
 
-// --- platform.h: clock ---
+// --- key_wait.h: the clock ---
 
-std::uint32_t GetTickCount() {
-  return static_cast<std::uint32_t>(MonotonicMilliseconds() * 182 / 10000);
-}
-
-TimeOfDay GetTimeOfDay() {
-  std::uint64_t t = MonotonicMilliseconds() / 10 % kHundredthsPerDay;
-  return TimeOfDay{static_cast<int>(t / 360000), static_cast<int>(t / 6000 % 60),
-                   static_cast<int>(t / 100 % 60), static_cast<int>(t % 100)};
+std::uint64_t MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
 // --- platform.h: process ---

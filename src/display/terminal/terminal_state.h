@@ -1,37 +1,12 @@
-// What the parts of the terminal platform share: the cell array and what the terminal shows of
-// it, the terminal's modes between full-screen mode and the user's own screen, and the steps of
-// starting and ending curses.
+// What the parts of the terminal platform share: the cell screen (display/cell_screen/, its
+// window given by terminal_paint.cpp), the terminal's modes between full-screen mode and the user's
+// own screen, and the steps of starting and ending curses.
 #pragma once
 
 #include <csignal>
 
+#include "display/cell_screen/cell_screen.h"
 #include "display/platform.h"
-
-// --- terminal_paint.cpp: the cell array on the terminal ---
-
-struct TerminalCells {
-  Byte cells[kScreenBytes];  // the video memory; all 00h: host cells
-  Byte shown[kScreenBytes];  // what stdscr holds of them
-  bool repaint;              // everything must be drawn again
-  bool too_small;            // the size notice is shown instead of the cells
-  int cursor_row;            // 0-based, as last set
-  int cursor_column;
-  int painted_row;  // the cursor as last shown
-  int painted_column;
-  int hidden_row;  // where a hidden cursor stands, 1-based; 0 = wherever drawing left it
-  int hidden_column;
-  int painted_hidden_row;  // the hidden cursor's place as last shown
-  int painted_hidden_column;
-  int origin_row;  // where the picture's top left cell stands on a larger terminal, 0-based
-  int origin_column;
-};
-extern TerminalCells terminal_cells;
-
-// Whether every cell is a host cell, so that the user's own screen is to be shown.
-bool AllHostCells();
-
-// Brings stdscr and the terminal up to date with the cells, or shows the size notice.
-void Paint();
 
 // --- terminal_modes.cpp ---
 

@@ -28,12 +28,8 @@ std::uint16_t MouseKey(const MOUSE_EVENT_RECORD& event) {
   if (!console_settings.mouse) return 0;
   if (action == MouseAction::kNone) return 0;
   MouseEvent mouse{action, 0, 0};
-  const int row = event.dwMousePosition.Y - console_cells.origin_row + 1;
-  const int column = event.dwMousePosition.X - console_cells.origin_column + 1;
-  if (ProgramScreenShown() && !console_cells.too_small && row >= 1 && row <= kScreenRows &&
-      column >= 1 && column <= kScreenColumns) {
-    mouse.row = row;
-    mouse.column = column;
+  if (ProgramScreenShown()) {
+    PictureCell(event.dwMousePosition.Y, event.dwMousePosition.X, mouse.row, mouse.column);
   }
   last_mouse = mouse;
   return kMouseKey;
@@ -53,7 +49,7 @@ std::uint16_t EventKey(const INPUT_RECORD& record) {
     case MOUSE_EVENT:
       return MouseKey(record.Event.MouseEvent);
     case WINDOW_BUFFER_SIZE_EVENT:
-      console_cells.repaint = true;
+      cell_screen.repaint = true;
       return 0;
     default:
       return 0;
@@ -99,9 +95,9 @@ std::uint16_t ReadPlatformInput(int milliseconds) {
     }
     const std::uint16_t key = EventKey(record);
     if (key != 0) {
-      const std::uint16_t delivered = DeliverKey(key, console_cells.too_small);
+      const std::uint16_t delivered = DeliverKey(key, cell_screen.too_small);
       if (delivered != 0) return delivered;
-    } else if (console_cells.repaint) {
+    } else if (cell_screen.repaint) {
       return 0;
     }
   }

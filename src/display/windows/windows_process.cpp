@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "display/cp866.h"
+#include "display/key_wait/key_wait.h"
 #include "display/windows/windows_state.h"
 // windows_state.h brings windows.h; shellapi.h (CommandLineToArgvW) needs it first.
 #include <shellapi.h>
@@ -14,8 +15,6 @@
 PlatformSettings console_settings = kDefaultPlatformSettings;
 
 namespace {
-
-constexpr std::uint64_t kHundredthsPerDay = 8640000;
 
 bool console_at_line_start = true;
 volatile LONG interpreter_running;  // read by the control handler's thread
@@ -79,16 +78,10 @@ int WideToUtf8(const wchar_t* wide, int length, char* out, int capacity) {
 
 }  // namespace
 
-// --- platform.h: clock ---
+// --- key_wait.h: the clock ---
 
-std::uint32_t GetTickCount() {
-  return static_cast<std::uint32_t>(GetTickCount64() * 182 / 10000);
-}
-
-TimeOfDay GetTimeOfDay() {
-  const std::uint64_t t = GetTickCount64() / 10 % kHundredthsPerDay;
-  return TimeOfDay{static_cast<int>(t / 360000), static_cast<int>(t / 6000 % 60),
-                   static_cast<int>(t / 100 % 60), static_cast<int>(t % 100)};
+std::uint64_t MonotonicMilliseconds() {
+  return GetTickCount64();
 }
 
 // --- platform.h: speaker ---

@@ -1,33 +1,15 @@
-// What the parts of the Windows console platform share: the cell array and what the program's
-// screen buffer shows of it, the two screen buffers (the program's and the user's own, the one
-// the console had), and the console's modes.
+// What the parts of the Windows console platform share: the cell screen (display/cell_screen/,
+// its window given by windows_screen.cpp in the program's screen buffer), the two screen buffers
+// (the program's and the user's own, the one the console had), and the console's modes.
 #pragma once
 
-#include "display/platform.h"
 #include "base/windows_api.h"
+#include "display/cell_screen/cell_screen.h"
+#include "display/platform.h"
 
-// --- windows_screen.cpp: the cell array in the program's screen buffer ---
-
-struct ConsoleCells {
-  Byte cells[kScreenBytes];  // the video memory; all 00h: host cells
-  Byte shown[kScreenBytes];  // what the program's buffer holds of them
-  bool repaint;              // everything must be drawn again
-  bool too_small;            // the size notice is shown instead of the cells
-  int cursor_row;            // 0-based, as last set
-  int cursor_column;
-  int hidden_row;  // where a hidden cursor stands, 1-based; 0 = wherever drawing left it
-  int hidden_column;
-  int window_rows;  // the console window as last painted
-  int window_columns;
-  int origin_row;  // where the picture's top left cell stands in the buffer, 0-based
-  int origin_column;
-};
-extern ConsoleCells console_cells;
+// --- windows_screen.cpp: the cell screen in the program's screen buffer ---
 
 extern PlatformSettings console_settings;  // as the command line set them
-
-// Whether every cell is a host cell, so that the user's own screen is to be shown.
-bool AllHostCells();
 
 // Whether the program's screen buffer is the one the console shows.
 bool ProgramScreenShown();
