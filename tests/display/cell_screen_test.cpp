@@ -82,13 +82,13 @@ TEST(CellScreen, ASmallWindowShowsTheNoticeOnceAndThePictureWhenItHasGrown) {
   FillCells('x');
   SetCursorPosition(25, 0);
   const std::vector<std::string> notice{
-      "notice The window must be at least 80x25; it is 80x24. F10 or Ctrl-C quits."};
+      "notice The window must be at least 80x25; it is 80x24. F10, ESC or Ctrl-C quits."};
   EXPECT_EQ(Paint(), notice);
   EXPECT_TRUE(Paint().empty());  // nothing new: the notice stands
   window.rows = 20;
   window.columns = 30;  // another size: the notice anew, wrapped to the width
   EXPECT_EQ(Paint(), (std::vector<std::string>{"notice The window must be at least 80x25; it is "
-                                               "30x20. F10 or Ctrl-C quits."}));
+                                               "30x20. F10, ESC or Ctrl-C quits."}));
   window.rows = 25;
   window.columns = 80;
   EXPECT_EQ(Paint(), AllRowsThen("hidden"));

@@ -99,13 +99,13 @@ TEST_F(ReaderKeysTest, AltKeysAndControlBytesDoNotActAsEsc) {
 // width.
 TEST_F(ReaderKeysTest, TheSizeNoticeSaysHowToLeaveAtAnyWidth) {
   auto session = Start("tmux-256color", 80, 24);
-  ASSERT_TRUE(session->WaitForText("at least 80x25; it is 80x24. F10 or Ctrl-C quits."))
+  ASSERT_TRUE(session->WaitForText("at least 80x25; it is 80x24. F10, ESC or Ctrl-C quits."))
       << session->Capture();
   session->Resize(10, 24);
   ASSERT_TRUE(session->WaitForText("is 10x24.")) << session->Capture();
   std::string screen = session->WaitUntilStable();
   for (const char* row : {"The\n", "terminal\n", "must be at\n", "least\n", "80x25; it\n",
-                          "is 10x24.\n", "F10 or\n", "Ctrl-C\n", "quits."}) {
+                          "is 10x24.\n", "F10, ESC\n", "or Ctrl-C\n", "quits."}) {
     EXPECT_NE(screen.find(row), std::string::npos) << row << "\n" << screen;
   }
   session->Resize(80, 24);  // room for the shell's lines after the end
@@ -142,7 +142,7 @@ TEST_F(ReaderKeysTest, F10OrEscWhileTheNoticeShowsEndsAsF10) {
     }
     ASSERT_TRUE(session->WaitForText(where.shown)) << session->Capture();
     session->Resize(80, 24);
-    ASSERT_TRUE(session->WaitForText("F10 or Ctrl-C quits.")) << session->Capture();
+    ASSERT_TRUE(session->WaitForText("F10, ESC or Ctrl-C quits.")) << session->Capture();
     session->SendText("x");  // typed blind: dropped
     session->SendKeys({where.quit});
     ExpectEndAsF10(*session);

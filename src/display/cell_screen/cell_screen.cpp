@@ -13,8 +13,8 @@ constexpr int kRowBytes = kScreenColumns * 2;
 void ShowSizeNotice(int rows, int columns) {
   char notice[kMaxNoticeLength + 1];
   std::snprintf(notice, sizeof notice,
-                "The %s must be at least 80x25; it is %dx%d. F10 or Ctrl-C quits.", kWindowName,
-                columns, rows);
+                "The %s must be at least 80x25; it is %dx%d. F10, ESC or Ctrl-C quits.",
+                kWindowName, columns, rows);
   NoticePiece pieces[kMaxNoticeLength];
   const int count = WrapNotice(notice, rows, columns, pieces);
   ShowNotice(notice, pieces, count);
