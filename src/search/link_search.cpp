@@ -11,7 +11,6 @@
 namespace {
 
 constexpr std::int16_t kBoxTopRow = 8;
-constexpr int kPageHeight = PageHeight(kMainWindow);
 
 // The pattern of the last search, kept for the whole run; blank at its start.
 struct SearchPattern {
@@ -55,14 +54,7 @@ void SearchLinks(const TextLine* lines, std::int16_t line_count, const LinkEntry
     const LinkEntry& link = links[k];
     if (!ChainHolds(lines[link.line], link, search_pattern.text, length)) continue;
     selected_link = static_cast<std::int16_t>(k);
-    int line = link.line;
-    if (line_count <= kPageHeight || line <= kPageHeight) {
-      top_line = 1;
-    } else if (line + kPageHeight - 1 <= line_count) {
-      top_line = static_cast<std::int16_t>(line);
-    } else {
-      top_line = static_cast<std::int16_t>(line_count - (kPageHeight - 1));  // the last page
-    }
+    top_line = TopLineShowing(link.line, line_count);
     return;
   }
   ShowNotFoundBox();

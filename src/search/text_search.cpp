@@ -16,7 +16,6 @@
 namespace {
 
 constexpr std::int16_t kBoxTopRow = 8;
-constexpr int kPageHeight = PageHeight(kMainWindow);
 
 constexpr Byte kLinkData = 3;  // bytes after FBh: the target's two, the length's one
 
@@ -289,14 +288,7 @@ bool FindAround(const SubsectionDirectory& directory, int start, int at, const F
 void PlaceMatch(const TextMatch& match, const TextBuffer& text, const LinkTable& links,
                 std::int16_t& top_line, std::int16_t& selected_link) {
   const int line = match.line;
-  const int count = text.count;
-  if (count <= kPageHeight || line <= kPageHeight) {
-    top_line = 1;
-  } else if (line + kPageHeight - 1 <= count) {
-    top_line = static_cast<std::int16_t>(line);
-  } else {
-    top_line = static_cast<std::int16_t>(count - (kPageHeight - 1));
-  }
+  top_line = TopLineShowing(line, text.count);
   selected_link = static_cast<std::int16_t>(std::max<int>(links.count, 1));
   for (int k = 1; k <= links.count; ++k) {
     const LinkEntry& link = links.entries[k];

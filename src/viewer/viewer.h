@@ -14,6 +14,16 @@ constexpr int PageHeight(const ScreenWindow& window) {
   return window.bottom - window.top - 2;
 }
 
+// The top line of the page that shows line of a text of count lines in the main window, as a
+// search shows what it found: the first page if the line is on it, else the page that begins with
+// the line, but never past the last page.
+constexpr std::int16_t TopLineShowing(int line, int count) {
+  constexpr int h = PageHeight(kMainWindow);
+  if (count <= h || line <= h) return 1;
+  if (line + h - 1 <= count) return static_cast<std::int16_t>(line);
+  return static_cast<std::int16_t>(count - (h - 1));  // the last page
+}
+
 // The bottom frame's key hints, " F1 - помощь ══ F10 - выход ", start this many columns right of
 // the window's left edge; a click on " F1 - помощь " (the first 13 columns) or on "F10 - выход"
 // (columns 17 to 27) acts as that key.
