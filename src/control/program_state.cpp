@@ -4,6 +4,7 @@
 
 #include "display/char_fields.h"
 #include "display/cp866.h"
+#include "viewer/colours.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -13,12 +14,12 @@ constexpr auto kOutputFileName = Cp866(u8"vatrek.txt");
 void InitialiseProgramState(ProgramState& state) {
   std::memset(&state, 0, sizeof state);
   state.window = kMainWindow;
-  state.frame_attribute = 0x17;
-  state.title_line_attribute = 0x79;
-  state.text_attribute = 0x17;
-  state.link_attribute = 0x1E;
-  state.selected_link_attribute = 0x70;
-  state.frame_title_attribute = 0x2F;
+  state.frame_attribute = kFrameAttribute;
+  state.title_line_attribute = kTitleLineAttribute;
+  state.text_attribute = kTextAttribute;
+  state.link_attribute = kLinkAttribute;
+  state.selected_link_attribute = kSelectedLinkAttribute;
+  state.frame_title_attribute = kFrameTitleAttribute;
   state.current_subsection = 1;
   state.top_line = 1;
   state.selected_link = 1;

@@ -11,6 +11,8 @@
 #include "ovrin-db/html_export.h"
 #include "support/memory_platform.h"
 #include "tools/tool_test_support.h"
+#include "viewer/colours.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -194,7 +196,8 @@ TEST(DrawSubsectionPage, DatabaseTitleInTheTopLine) {
     const PageRow& top = page.rows[1];
     for (int col = 1; col <= 80; ++col) {
       bool title = col >= 4 && col <= c.last_column;
-      EXPECT_EQ(top[col].attribute, title ? 0x2F : 0x17) << '"' << c.title << "\" column " << col;
+      EXPECT_EQ(top[col].attribute, title ? kFrameTitleAttribute : kFrameAttribute)
+          << '"' << c.title << "\" column " << col;
     }
     std::string shown = " " + c.title.substr(0, c.title.find_last_not_of(' ') + 1) + " ";
     if (c.last_column == 4) shown = " ";
@@ -214,13 +217,13 @@ TEST(DrawSubsectionPage, ReferenceCells) {
   links.entries[2] = {6, 3, 1, 5};    // e to g
   links.entries[3] = {7, 10, 2, 75};  // columns 75 to 78 only
   PageScreen page = DrawSubsectionPage("T", *text, links);
-  ASSERT_EQ(page.text_rows, 22);
+  ASSERT_EQ(page.text_rows, PageHeight(kMainWindow));
   ASSERT_EQ(page.rows.size(), 26u);
   const PageRow& first = page.rows[3];
   const int expected_first[] = {0, 1, 1, 1, 2, 2, 2, 0};  // columns 1 to 8 of the line
   for (int c = 1; c <= 8; ++c) {
     EXPECT_EQ(first[c + 1].link, expected_first[c - 1]) << "column " << c;
-    EXPECT_EQ(first[c + 1].attribute, expected_first[c - 1] != 0 ? 0x1E : 0x17);
+    EXPECT_EQ(first[c + 1].attribute, expected_first[c - 1] != 0 ? kLinkAttribute : kTextAttribute);
   }
   const PageRow& second = page.rows[4];
   EXPECT_EQ(second[75].link, 0);
@@ -240,7 +243,7 @@ TEST(DrawSubsectionPage, BottomLineIsFrameOnly) {
     for (int c = 1; c <= 80; ++c) {
       Byte expected = c == 1 ? 0xD4 : c == 80 ? 0xBE : 0xCD;
       EXPECT_EQ(bottom[c].character, expected) << lines << " lines, column " << c;
-      EXPECT_EQ(bottom[c].attribute, 0x17) << lines << " lines, column " << c;
+      EXPECT_EQ(bottom[c].attribute, kFrameAttribute) << lines << " lines, column " << c;
     }
   }
 }

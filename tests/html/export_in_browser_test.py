@@ -25,7 +25,29 @@ import tempfile
 SKIP = 77
 NO_INFORMATION = "нет информации"
 KEY_HINTS = ("F1", "F10", "помощь", "выход")
-TEXT, TITLE_LINE, LINK, FRAME_TITLE = "a17", "a79", "a1E", "a2F"
+# The reader's attributes, as the reader and the export take them from src/viewer/colours.h; each
+# is a class of the pages named after its value.
+COLOURS_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src",
+                              "viewer", "colours.h")
+
+
+def reader_attributes():
+    with open(COLOURS_HEADER, encoding="utf-8") as header:
+        found = dict(re.findall(r"k(\w+)Attribute = 0x([0-9A-Fa-f]{2});", header.read()))
+    return {name: int(value, 16) for name, value in found.items()}
+
+
+ATTRIBUTES = reader_attributes()
+FRAME, TEXT, TITLE_LINE, LINK, FRAME_TITLE = (
+    "a%02X" % ATTRIBUTES[name] for name in ("Frame", "Text", "TitleLine", "Link", "FrameTitle"))
+# The text lines of a page: the main window's rows less its two frame lines and its title line.
+with open(os.path.join(os.path.dirname(COLOURS_HEADER), "viewer.h"), encoding="utf-8") as header:
+    _top, _left, _bottom, _right = map(int, re.search(
+        r"kMainWindow\{(\d+), (\d+), (\d+), (\d+)\}", header.read()).groups())
+PAGE_HEIGHT = _bottom - _top - 2
+# The PC's sixteen colours as a VGA shows them, in the order of the attribute's colour numbers.
+VGA = ("#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+       "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff")
 
 failures = []
 
@@ -299,7 +321,7 @@ def centred_title(title):
 def check_page(number, page, subsection, database, pages):
     where = f"page {number}"
     lines = subsection["lines"]
-    text_rows = max(22, len(lines))
+    text_rows = max(PAGE_HEIGHT, len(lines))
     check(sorted(page.rows) == list(range(1, text_rows + 4)),
           f"{where}: rows {sorted(page.rows)}, expected 1 to {text_rows + 3}")
     for r, row in page.rows.items():
@@ -323,8 +345,8 @@ def check_page(number, page, subsection, database, pages):
     # No key hints and no scroll mark: a browser has neither those keys nor a screen to scroll.
     bottom = row_text(page.rows[text_rows + 3])
     check(bottom == "╘" + "═" * 78 + "╛", f"{where}: bottom frame line {bottom!r}")
-    check(all(c["class"] == TEXT for c in page.rows[text_rows + 3]["cells"]),
-          f"{where}: the bottom frame line has a cell other than {TEXT}")
+    check(all(c["class"] == FRAME for c in page.rows[text_rows + 3]["cells"]),
+          f"{where}: the bottom frame line has a cell other than {FRAME}")
     screen = "".join(row_text(row) for row in page.rows.values())
     check(not any(hint in screen for hint in KEY_HINTS if hint not in "\n".join(lines)),
           f"{where}: the screen shows a key hint")
@@ -462,7 +484,7 @@ def main():
                 check_page(number, pages[name], subsections[number], database, pages)
                 picture = screenshot(browser, os.path.join(out, name), profile,
                                      os.path.join(work, f"{number}.png"))
-                check_screenshot(name, picture, max(22, len(subsections[number]["lines"])))
+                check_screenshot(name, picture, max(PAGE_HEIGHT, len(subsections[number]["lines"])))
 
         # The source's own Cyrillic, not only the dump's, must reach the browser.
         by_title = {subsections[n]["title"]: pages.get(f"{n}.html") for n in with_text}
@@ -500,10 +522,8 @@ def main():
             check(numbers == sorted(numbers) and numbers[:1] == [1], f"index order {numbers}")
 
         css = open(os.path.join(out, "ovrin.css"), encoding="utf-8").read()
-        for name, colour, background in ((TEXT, "#aaaaaa", "#0000aa"),
-                                         (TITLE_LINE, "#5555ff", "#aaaaaa"),
-                                         (LINK, "#ffff55", "#0000aa"),
-                                         (FRAME_TITLE, "#ffffff", "#00aa00")):
+        for attribute in ATTRIBUTES.values():
+            name, colour, background = "a%02X" % attribute, VGA[attribute & 15], VGA[attribute >> 4 & 7]
             check(re.search(rf"\.{name} {{ color: {colour}; background-color: {background}; }}",
                             css), f"ovrin.css: .{name} is not {colour} on {background}")
 

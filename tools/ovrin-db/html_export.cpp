@@ -7,19 +7,17 @@
 #include "database/database_format.h"
 #include "display/cp866.h"
 #include "ovrin-db/text_codes.h"
+#include "viewer/colours.h"
+#include "viewer/viewer.h"
 
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kPageHeight = 22;  // text lines the reader shows at once
+constexpr int kColumns = kMainWindow.right - kMainWindow.left + 1;
+constexpr int kPageHeight = PageHeight(kMainWindow);  // text lines the reader shows at once
 
-constexpr Byte kTextAttribute = 0x17;
-constexpr Byte kTitleLineAttribute = 0x79;
-constexpr Byte kLinkAttribute = 0x1E;
-constexpr Byte kSelectedAttribute = 0x70;
-constexpr Byte kFrameTitleAttribute = 0x2F;
-constexpr Byte kPageAttributes[] = {kTextAttribute, kTitleLineAttribute, kLinkAttribute,
-                                    kSelectedAttribute, kFrameTitleAttribute};
+// Every attribute a page's cells have, each given a class of the style sheet once.
+constexpr Byte kPageAttributes[] = {kFrameAttribute, kTextAttribute,         kTitleLineAttribute,
+                                    kLinkAttribute,  kSelectedLinkAttribute, kFrameTitleAttribute};
 
 // The colours of the PC's text modes, in the order of the attribute's colour numbers.
 constexpr const char* kPalette[16] = {
@@ -362,7 +360,7 @@ std::string RenderIndexPage(const std::string& database_title,
 
 std::string RenderStyleSheet() {
   const std::string link = kPalette[kLinkAttribute & 0x0F];
-  const std::string bar = kPalette[(kSelectedAttribute >> 4) & 0x07];
+  const std::string bar = kPalette[(kSelectedLinkAttribute >> 4) & 0x07];
   std::string css =
       "/* The reader's screen: 80 columns of monospace cells in the PC's text colours. */\n"
       "body { margin: 0; padding: 1em; background-color: #000000; }\n"
@@ -399,14 +397,16 @@ std::string RenderStyleSheet() {
       "; }\n"
       ".index td { padding: 0 1em 0 0; }\n"
       ".index td.number { text-align: right; }\n";
-  for (Byte attribute : kPageAttributes) {
+  for (const Byte& attribute : kPageAttributes) {
+    if (std::find(kPageAttributes, &attribute, attribute) != &attribute)
+      continue;  // one class each
     css += "." + ClassOf(attribute) + " { color: " + kPalette[attribute & 0x0F] +
            "; background-color: " + kPalette[(attribute >> 4) & 0x07] + "; }\n";
   }
   // The reference under the pointer or the keyboard focus looks like the reader's link cursor.
   css += ".screen a:hover, .screen a:focus { color: " +
-         std::string(kPalette[kSelectedAttribute & 0x0F]) +
-         "; background-color: " + kPalette[(kSelectedAttribute >> 4) & 0x07] +
+         std::string(kPalette[kSelectedLinkAttribute & 0x0F]) +
+         "; background-color: " + kPalette[(kSelectedLinkAttribute >> 4) & 0x07] +
          "; outline: none; }\n";
   return css;
 }

@@ -9,12 +9,13 @@
 
 #include "database/help_types.h"
 #include "ovrin-db/database_scan.h"
+#include "viewer/colours.h"
 
 // One cell of a drawn page: a code page 866 character, its attribute, and the number of the
 // reference (in the subsection's LinkTable) it belongs to, 0 for none.
 struct PageCell {
   Byte character = ' ';
-  Byte attribute = 0x17;
+  Byte attribute = kFrameAttribute;
   int link = 0;
 };
 

@@ -1,0 +1,13 @@
+// The reader's colours: the PC attributes of the main window's frame and title line, of the text
+// and of its references. The reader, the HTML export and the export's tests all take them from
+// here (the browser test reads this file), so that a colour changed here changes everywhere.
+#pragma once
+
+#include "display/screen_service.h"
+
+inline constexpr CellAttribute kFrameAttribute = 0x17;
+inline constexpr CellAttribute kFrameTitleAttribute = 0x2F;  // the database's title in the frame
+inline constexpr CellAttribute kTitleLineAttribute = 0x79;   // the subsection's title
+inline constexpr CellAttribute kTextAttribute = 0x17;
+inline constexpr CellAttribute kLinkAttribute = 0x1E;
+inline constexpr CellAttribute kSelectedLinkAttribute = 0x70;
