@@ -81,23 +81,9 @@ void OpenDatabaseFile(const char* name, std::int16_t& status) {
     return;
   }
   std::memcpy(database_name, name, length + 1);
-  // Without blocking, so that a FIFO of that name cannot hold the reader before its first
-  // screen; anything but a regular file fails as a missing one does.
-  database = OpenFile(database_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (database < 0) {
-    ExplainFailedOpen(database_name);
-    status = -1;
-    return;
-  }
-  struct stat file {};
-  bool regular = fstat(database, &file) == 0 && S_ISREG(file.st_mode);
-  if (!regular || fcntl(database, F_SETFL, fcntl(database, F_GETFL) & ~O_NONBLOCK) != 0) {
-    int error = regular ? errno : S_ISDIR(file.st_mode) ? EISDIR : EINVAL;
-    close(database);
-    errno = error;
-    database = -1;
-    status = -1;
-  }
+  // Anything but a regular file fails as a missing one does.
+  database = OpenRegularFileToRead(database_name);
+  if (database < 0) status = -1;
 }
 
 const char* CheckDatabaseStart() {
@@ -113,7 +99,7 @@ const char* CheckDatabaseStart() {
   if (!complete(1)) return kNotADatabase;
   Byte header[kFirstEntryOffset + kEntrySize];
   for (int filled = 0; filled < static_cast<int>(sizeof header);) {
-    ssize_t got = pread(database, header + filled, sizeof header - filled, filled);
+    long got = ReadAt(database, header + filled, sizeof header - filled, filled);
     if (got < 0 && errno != EINTR) return std::strerror(errno);
     if (got == 0) return kNotADatabase;  // cut short since fstat
     if (got > 0) filled += static_cast<int>(got);
@@ -154,7 +140,7 @@ void ReadRecord(std::int16_t record, RecordBuffer& buffer) {
   const off_t offset = static_cast<off_t>(record - 1) * kRecordSize;
   int filled = 0;
   while (filled < kRecordSize) {
-    ssize_t got = pread(database, buffer.bytes + filled, kRecordSize - filled, offset + filled);
+    long got = ReadAt(database, buffer.bytes + filled, kRecordSize - filled, offset + filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       FailIo("read", database_name, errno, "");
@@ -177,8 +163,8 @@ long long DatabaseFileSize() {
 int ReadDatabaseBytes(long long offset, Byte* bytes, int count) {
   int filled = 0;
   while (filled < count) {
-    ssize_t got = pread(database, bytes + filled, static_cast<std::size_t>(count - filled),
-                        static_cast<off_t>(offset + filled));
+    long got =
+        ReadAt(database, bytes + filled, static_cast<std::size_t>(count - filled), offset + filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       return -1;

@@ -45,8 +45,7 @@ void CreateOutputFile(const Byte* name) {
   output_descriptor = -1;
   if (RemoveFile(output_name) != 0 && errno != ENOENT)
     FailIo("delete", output_name, errno, nullptr);
-  output_descriptor =
-      OpenFile(output_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  output_descriptor = CreateNewFile(output_name);
   output_length = 0;
   if (output_descriptor < 0) FailIo("create", output_name, errno, nullptr);
 }

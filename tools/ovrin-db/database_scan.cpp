@@ -26,7 +26,7 @@ bool ReadAt(const DatabaseBytes& in, long offset, long count, Byte* into) {
     return true;
   }
   while (count > 0) {
-    ssize_t got = pread(in.fd, into, static_cast<std::size_t>(count), offset);
+    long got = ::ReadAt(in.fd, into, static_cast<std::size_t>(count), offset);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       if (got == 0) errno = EIO;  // cut short since its size was taken
