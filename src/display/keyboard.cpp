@@ -34,6 +34,6 @@ void WaitKeyOrTimeout(std::uint16_t timeout, KeyRecord& key) {
       key.shift = ReadShiftFlags();
       return;
     }
-    WaitForKeyOrTime(static_cast<std::uint32_t>(timeout - elapsed), true);
+    LetTimePass(static_cast<std::uint32_t>(timeout - elapsed), true);
   }
 }

@@ -1,8 +1,9 @@
 // What the reader takes from the machine it runs on: the text screen's cell array, the
-// keyboard, the clocks, the speaker, and the few process services it needs. Two realisations
-// exist, linked in one at a time: the terminal (display/terminal/) for the reader and an
-// in-memory double (tests/support/) for the tests. Nothing else in the program can tell them
-// apart.
+// keyboard, the clocks, the speaker, and the few process services it needs. Three realisations
+// exist, one linked into each program: the terminal (display/terminal/) and the Windows console
+// (display/windows/) for the reader, which share the cell screen (display/cell_screen/) and the
+// key waits and clocks (display/key_wait/), and an in-memory double (tests/support/) for the
+// tests. Nothing else in the program can tell them apart.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +63,7 @@ TimeOfDay GetTimeOfDay();
 // Blocks until hundredths hundredths of a second have passed or, if key_ends_it, until a key is
 // waiting (at once if one is); the key stays in the buffer. The one way the program lets time
 // pass: the clocks' getters and BiosKeyReady return at once, so waits loop over this.
-void WaitForKeyOrTime(std::uint32_t hundredths, bool key_ends_it);
+void LetTimePass(std::uint32_t hundredths, bool key_ends_it);
 
 // --- Keyboard -------------------------------------------------------------------------------
 

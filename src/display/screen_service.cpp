@@ -204,7 +204,7 @@ void Beep() {
   // Unsigned difference: the counter's reset at midnight ends the tone instead of hanging.
   for (std::uint32_t passed = 0; passed < kTicks; passed = GetTickCount() - start) {
     // The ticks left in hundredths, rounded up (a tick is 500 / 91 hundredths).
-    WaitForKeyOrTime(((kTicks - passed) * 500 + 90) / 91, false);
+    LetTimePass(((kTicks - passed) * 500 + 90) / 91, false);
   }
   SpeakerOff();
 }

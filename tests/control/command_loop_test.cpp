@@ -15,11 +15,11 @@ ProgramState state;
 // subsection without text (4), target 0, a target above N, and a target outside the directory.
 WriterDatabase MenuDatabase() {
   WriterDatabase db;
-  db.title = ToCp866("Тестовый справочник");
+  db.title = Cp866FromUtf8("Тестовый справочник");
   db.count = 5;
   WriterSubsection menu;
   menu.number = 1;
-  menu.title = ToCp866("Главное меню");
+  menu.title = Cp866FromUtf8("Главное меню");
   menu.lines.push_back(TextLineWith("Разделы:"));
   menu.lines.push_back(TextLineWith("  Клавиши чтения", {{2, "Клавиши"}}));
   menu.lines.push_back(TextLineWith("  Длинный текст", {{3, "Длинный"}}));

@@ -20,10 +20,10 @@ constexpr std::uint16_t kPrevious = key::Char('N', 0x31);
 // file, a stream the file ends in); 8 holds it and can.
 WriterDatabase SearchDatabase() {
   WriterDatabase db;
-  db.title = ToCp866("Поиск по тексту");
+  db.title = Cp866FromUtf8("Поиск по тексту");
   WriterSubsection menu;
   menu.number = 1;
-  menu.title = ToCp866("Главное меню");
+  menu.title = Cp866FromUtf8("Главное меню");
   menu.lines.push_back(TextLineWith("Разделы:"));
   menu.lines.push_back(TextLineWith("  Клавиши чтения", {{2, "Клавиши"}}));
   menu.lines.push_back(TextLineWith("  Длинный текст", {{3, "Длинный"}}));
@@ -55,7 +55,8 @@ WriterDatabase SearchDatabase() {
   // Last in the file, so that the file ends inside its stream.
   WriterSubsection cut;
   cut.number = 7;
-  cut.raw = ToCp866("Обрезанный") + "\xFC" + ToCp866("платина") + "\xFC" + ToCp866("еще");
+  cut.raw = Cp866FromUtf8("Обрезанный") + "\xFC" + Cp866FromUtf8("платина") + "\xFC" +
+            Cp866FromUtf8("еще");
   db.subsections.push_back(cut);
   return db;
 }
@@ -66,7 +67,7 @@ std::string Compare(const std::string& name, const Byte* cells = memory.cells) {
 
 std::vector<std::uint16_t> Typed(const std::string& utf8) {
   std::vector<std::uint16_t> keys;
-  for (char c : ToCp866(utf8))
+  for (char c : Cp866FromUtf8(utf8))
     keys.push_back(key::Char(static_cast<Byte>(c)));
   return keys;
 }
@@ -302,8 +303,8 @@ std::vector<StoredCase> StoredCases() {
       {"a centred line, with blanks before it", {Centred("серебро")}, "", " серебро", true},
       {"a run of blanks stored as a code", {TextLineWith("a     b")}, "", "A     B", true},
       {"a run of blanks one short", {TextLineWith("a     b")}, "", "a    b", false},
-      {"the last characters of a line cut at 78", {}, ToCp866("Второй") + cut, "eFGH", true},
-      {"characters past column 78", {}, ToCp866("Второй") + cut, "fghi", false},
+      {"the last characters of a line cut at 78", {}, Cp866FromUtf8("Второй") + cut, "eFGH", true},
+      {"characters past column 78", {}, Cp866FromUtf8("Второй") + cut, "fghi", false},
       {"a word across two lines",
        {TextLineWith("пла"), TextLineWith("тина")},
        "",
@@ -312,12 +313,12 @@ std::vector<StoredCase> StoredCases() {
       {"FDh and FEh inside a line", {TextLineWith("цена ¤5 ■")}, "", "¤5 ■", true},
       {"a title with bytes that are codes in the lines",
        {TextLineWith("x")},
-       ToCp866("Ёлка ■ √1"),
+       Cp866FromUtf8("Ёлка ■ √1"),
        "ёлка ■ √1",
        false},
       {"the same title, its own case",
        {TextLineWith("x")},
-       ToCp866("Ёлка ■ √1"),
+       Cp866FromUtf8("Ёлка ■ √1"),
        "Ёлка ■ √1",
        true},
       {"a reference whose target reads as the stream's end",
@@ -342,7 +343,7 @@ TEST_P(TextSearchStored, FindsWhatTheDecodedTextHolds) {
   db.subsections.push_back(NumberedSubsection(1, "Меню", 1));
   WriterSubsection s;
   s.number = 2;
-  s.title = c.title.empty() ? ToCp866("Второй") : c.title;
+  s.title = c.title.empty() ? Cp866FromUtf8("Второй") : c.title;
   s.lines = c.lines;
   if (c.lines.empty()) s.raw = c.title;
   db.subsections.push_back(s);

@@ -128,7 +128,7 @@ bool BiosKeyReady() {
 }
 
 // Time passes at once: up to the time given, or to the next scripted key if that comes first.
-void WaitForKeyOrTime(std::uint32_t hundredths, bool key_ends_it) {
+void LetTimePass(std::uint32_t hundredths, bool key_ends_it) {
   if (key_ends_it) NoteWaitingPlace();
   if (key_ends_it && KeyWaiting()) return;
   std::uint32_t until = memory.clock + hundredths;

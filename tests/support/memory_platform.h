@@ -37,7 +37,7 @@ struct MemoryPlatform {
   AdapterInfo adapter;         // default: an active EGA
   Byte machine_model;          // default: FFh (not AT-class)
   std::uint32_t clock;         // hundredths since Reset; never wraps; moved by the waits
-  int waits = 0;               // WaitForKeyOrTime calls
+  int waits = 0;               // LetTimePass calls
   std::uint32_t day_start;     // time of day at clock 0, in hundredths since midnight
   std::deque<ScriptedKey> keys;
   int key_reads = 0;  // BiosReadKey calls that returned a key

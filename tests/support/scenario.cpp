@@ -103,16 +103,12 @@ std::string CompareScreen(const std::string& directory, const std::string& name,
   return message;
 }
 
-std::string ToCp866(const std::string& utf8) {
-  return Cp866FromUtf8(utf8);
-}
-
 WriterLine TextLineWith(const std::string& utf8, const std::vector<RefText>& references) {
   WriterLine line;
-  line.text = ToCp866(utf8);
+  line.text = Cp866FromUtf8(utf8);
   std::size_t from = 0;
   for (const RefText& r : references) {
-    std::string text = ToCp866(r.text);
+    std::string text = Cp866FromUtf8(r.text);
     std::size_t at = line.text.find(text, from);
     if (at == std::string::npos) throw std::runtime_error("reference text not in line: " + r.text);
     line.links.push_back(
@@ -126,7 +122,7 @@ WriterSubsection NumberedSubsection(int number, const std::string& title, int co
                                     const std::vector<LineRef>& references) {
   WriterSubsection s;
   s.number = number;
-  s.title = ToCp866(title);
+  s.title = Cp866FromUtf8(title);
   for (int k = 1; k <= count; ++k) {
     std::string text = "Строка " + std::to_string(k);
     std::vector<RefText> refs;

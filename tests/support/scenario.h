@@ -28,9 +28,6 @@ std::string ScreenDump(const Byte* cells);
 // An empty string means they agree.
 std::string CompareScreen(const std::string& directory, const std::string& name, const Byte* cells);
 
-// Test fixtures in UTF-8: converted to code page 866 at run time ('?' for what it lacks).
-std::string ToCp866(const std::string& utf8);
-
 // A line whose references are given by their text: each (target, text) is found in the line
 // after the previous one.
 struct RefText {

@@ -54,7 +54,7 @@ bool BiosKeyReady() {
   return true;
 }
 
-void WaitForKeyOrTime(std::uint32_t hundredths, bool key_ends_it) {
+void LetTimePass(std::uint32_t hundredths, bool key_ends_it) {
   const int milliseconds = static_cast<int>(hundredths) * 10;
   if (!key_ends_it) {
     PauseFor(milliseconds);
