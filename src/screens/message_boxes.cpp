@@ -24,14 +24,18 @@ static_assert(kOpenErrorText.length == 26 && kDatabaseNameText.length == 26 &&
               kNotFoundText.length == 26);
 static_assert(kSorryText.length == 18 && kNoInformationText.length == 18);
 
-// The box stays until a key, which is taken away unread, or until the time-out. Meanwhile the
-// hidden cursor stands on the first character of its first text, given at row and left with
-// its length, where a screen reader following the cursor starts reading.
-void WaitForBoxEnd(int row, int left, const Byte* text, int length) {
+// While the box is drawn, sounds its tone and waits, the hidden cursor stands on the first
+// character of its first text, given at row and left with its length, where a screen reader
+// following the cursor starts reading.
+void PlaceCursorOnBoxText(int row, int left, const Byte* text, int length) {
   int column = left;
   for (int i = 0; i < length && text[i] == ' '; ++i)
     ++column;
   SetHiddenCursorPlace(row, column);
+}
+
+// The box stays until a key, which is taken away unread, or until the time-out.
+void WaitForBoxEnd() {
   KeyRecord key{};
   WaitKeyOrTimeout(kBoxTimeout, key);
   SetHiddenCursorPlace(0, 0);
@@ -40,21 +44,24 @@ void WaitForBoxEnd(int row, int left, const Byte* text, int length) {
 }  // namespace
 
 void ShowOpenErrorBox() {
+  PlaceCursorOnBoxText(8, 27, kOpenErrorText.data(), kOpenErrorText.length);
   DrawFrame(6, 26, 12, 53, kBoxAttribute);
   WriteText(8, 27, 8, 52, kOpenErrorText.data(), kBoxAttribute, true);
   WriteText(10, 27, 10, 52, kDatabaseNameText.data(), kBoxAttribute, true);
-  WaitForBoxEnd(8, 27, kOpenErrorText.data(), kOpenErrorText.length);
+  WaitForBoxEnd();
 }
 
 void ShowNotFoundBox() {
+  PlaceCursorOnBoxText(12, 27, kNotFoundText.data(), kNotFoundText.length);
   DrawFrame(11, 26, 13, 53, kBoxAttribute);
   WriteText(12, 27, 12, 52, kNotFoundText.data(), kBoxAttribute, true);
-  WaitForBoxEnd(12, 27, kNotFoundText.data(), kNotFoundText.length);
+  WaitForBoxEnd();
 }
 
 void ShowNoInformationBox() {
+  PlaceCursorOnBoxText(8, 32, kSorryText.data(), kSorryText.length);
   DrawFrame(6, 29, 12, 53, kBoxAttribute);
   WriteText(8, 32, 8, 49, kSorryText.data(), kBoxAttribute, false);
   WriteText(10, 32, 10, 49, kNoInformationText.data(), kBoxAttribute, true);
-  WaitForBoxEnd(8, 32, kSorryText.data(), kSorryText.length);
+  WaitForBoxEnd();
 }

@@ -193,6 +193,9 @@ TEST(MessageBoxes, TheHiddenCursorStandsOnTheFirstText) {
       c.show();
       EXPECT_EQ(memory.waiting_hidden_row, c.row);
       EXPECT_EQ(memory.waiting_hidden_column, c.column);
+      // Already while the tone sounds, which a screen reader may announce.
+      EXPECT_EQ(memory.hidden_row_at_last_tone, c.row);
+      EXPECT_EQ(memory.hidden_column_at_last_tone, c.column);
       EXPECT_EQ(CellChar(c.row, c.column - 1), ' ');
       EXPECT_NE(CellChar(c.row, c.column), ' ');
       EXPECT_GE(memory.cursor_row, kScreenRows) << "the cursor stays hidden";

@@ -91,6 +91,8 @@ void SpeakerOn(std::uint16_t divisor) {
   memory.speaker_on = true;
   memory.tone_started_at = memory.clock;
   std::memcpy(memory.cells_at_last_tone, memory.cells, sizeof memory.cells);
+  memory.hidden_row_at_last_tone = memory.hidden_row;
+  memory.hidden_column_at_last_tone = memory.hidden_column;
 }
 
 void SpeakerOff() {

@@ -52,6 +52,8 @@ struct MemoryPlatform {
   std::uint32_t tone_started_at = 0;  // clock at the last SpeakerOn
   std::uint32_t tone_stopped_at = 0;  // clock at the last SpeakerOff
   Byte cells_at_last_tone[kScreenBytes];
+  int hidden_row_at_last_tone = 0;  // the hidden cursor's place at the last SpeakerOn
+  int hidden_column_at_last_tone = 0;
   int cursor_row = 0;  // 0-based, as last set
   int cursor_column = 0;
   // The hidden cursor's place, 1-based (0 = none): as last set, and as it stood at the last wait
