@@ -63,7 +63,16 @@ struct TextSearchState {
   TextMatch last;  // subsection 0: none
 };
 
-TextSearchState search{};
+// Before any search the pattern is blank, so that n and N, or ENTER on the untouched box, search
+// nothing.
+constexpr TextSearchState InitialState() {
+  TextSearchState state{};
+  for (Byte& c : state.pattern)
+    c = kBlank;
+  return state;
+}
+
+TextSearchState search = InitialState();
 
 // Part of the database file, read far more than a record at a time: the scan reads every
 // stream, and one read per record would cost more than the scan.
@@ -297,13 +306,6 @@ void PlaceMatch(const TextMatch& match, const TextBuffer& text, const LinkTable&
       break;
     }
   }
-}
-
-constexpr TextSearchState InitialState() {
-  TextSearchState state{};
-  for (Byte& c : state.pattern)
-    c = kBlank;
-  return state;
 }
 
 }  // namespace

@@ -11,3 +11,7 @@ inline constexpr CellAttribute kTitleLineAttribute = 0x79;   // the subsection's
 inline constexpr CellAttribute kTextAttribute = 0x17;
 inline constexpr CellAttribute kLinkAttribute = 0x1E;
 inline constexpr CellAttribute kSelectedLinkAttribute = 0x70;
+// The characters a text search found, until the next key: yellow on red, apart from the text,
+// the references, the selected one and the title line, and bold without reverse where a
+// monochrome adapter shows it, where the selected reference and the title line are reversed.
+inline constexpr CellAttribute kMatchAttribute = 0x4E;

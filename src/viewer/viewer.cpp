@@ -5,6 +5,7 @@
 #include "display/drawing.h"
 #include "display/key_codes.h"
 #include "display/platform.h"
+#include "viewer/colours.h"
 #include "viewer/command.h"
 #include "viewer/line_scroll.h"
 
@@ -466,7 +467,7 @@ void RunViewer(const TextLine* lines, std::int16_t line_count, const LinkEntry* 
     } else if (end == KeyEnd::kMove) {
       Move(v);
     }
-    const bool marked = ShowCellMark(selected_link_attribute);
+    const bool marked = ShowCellMark(kMatchAttribute);
     v.direction = kNoScroll;
     v.previous = v.selected;
     WriteScrollMark(v);

@@ -29,8 +29,8 @@ constexpr std::int16_t TopLineShowing(int line, int count) {
 // (columns 17 to 27) acts as that key.
 inline constexpr int kKeyHintOffset = 46;
 
-// Has the next RunViewer show columns left..right of row in its selected link attribute once it
-// has drawn the page, until the first key: the characters a text search found.
+// Has the next RunViewer show columns left..right of row in the match attribute (viewer/colours.h)
+// once it has drawn the page, until the first key: the characters a text search found.
 void MarkCellsOnce(std::int16_t row, std::int16_t left, std::int16_t right);
 
 // Shows lines[1..line_count] in the window's text area with links[1..link_count] painted,

@@ -5,6 +5,7 @@
 
 #include "support/memory_platform.h"
 #include "support/scenario.h"
+#include "viewer/colours.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ int RunScript(const std::vector<std::uint16_t>& keys) {
 }
 
 // Row 1-based, columns first..last: all in attribute.
-bool Marked(int row, int first, int last, Byte attribute = 0x70) {
+bool Marked(int row, int first, int last, Byte attribute = kMatchAttribute) {
   for (int c = first; c <= last; ++c) {
     if (CellAttr(row, c) != attribute) return false;
   }
@@ -118,7 +119,7 @@ TEST(TextSearch, AMatchInAnotherSubsectionIsShownLikeAFollowedReference) {
 TEST(TextSearch, TheMarkGoesWithTheNextKey) {
   ASSERT_EQ(RunScript(Search("золото") + std::vector<std::uint16_t>{kNext, key::kRight}), -1);
   EXPECT_EQ(state.current_subsection, 3);
-  EXPECT_TRUE(Marked(12, 17, 22, 0x17));
+  EXPECT_TRUE(Marked(12, 17, 22, kTextAttribute));
 }
 
 TEST(TextSearch, EscComesBackToWhereTheSearchStarted) {

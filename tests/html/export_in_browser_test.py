@@ -38,6 +38,8 @@ def reader_attributes():
 
 
 ATTRIBUTES = reader_attributes()
+# Those the pages show (the text search's mark is the reader's alone).
+PAGE_ATTRIBUTES = ("Frame", "Text", "TitleLine", "Link", "SelectedLink", "FrameTitle")
 FRAME, TEXT, TITLE_LINE, LINK, FRAME_TITLE = (
     "a%02X" % ATTRIBUTES[name] for name in ("Frame", "Text", "TitleLine", "Link", "FrameTitle"))
 # The text lines of a page: the main window's rows less its two frame lines and its title line.
@@ -522,7 +524,7 @@ def main():
             check(numbers == sorted(numbers) and numbers[:1] == [1], f"index order {numbers}")
 
         css = open(os.path.join(out, "ovrin.css"), encoding="utf-8").read()
-        for attribute in ATTRIBUTES.values():
+        for attribute in (ATTRIBUTES[name] for name in PAGE_ATTRIBUTES):
             name, colour, background = "a%02X" % attribute, VGA[attribute & 15], VGA[attribute >> 4 & 7]
             check(re.search(rf"\.{name} {{ color: {colour}; background-color: {background}; }}",
                             css), f"ovrin.css: .{name} is not {colour} on {background}")

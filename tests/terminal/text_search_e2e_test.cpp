@@ -92,4 +92,56 @@ TEST_F(TextSearchE2eTest, AltF7OpensTheBox) {
   }
 }
 
+// As a run starts: n and N before any search, and ENTER on the untouched box, search nothing;
+// a pattern typed after End (which keeps the box's proposal) is the pattern typed.
+TEST_F(TextSearchE2eTest, BeforeTheFirstPatternNothingIsSearched) {
+  auto session = Start("tmux-256color");
+  ASSERT_TRUE(session->WaitForText("Разделы:")) << session->Capture();
+  session->WaitUntilStable();
+  for (const char* key : {"n", "N"}) {
+    session->SendText(key);
+    const std::string screen = session->WaitUntilStable(Milliseconds(600));
+    EXPECT_EQ(screen.find("ОБРАЗ НЕ НАЙДЕН"), std::string::npos) << key << "\n" << screen;
+  }
+  session->SendText("/");
+  ASSERT_TRUE(session->WaitForText(kBoxTitle)) << session->Capture();
+  session->SendKeys({"Enter"});
+  std::string screen = session->WaitUntilStable(Milliseconds(600));
+  EXPECT_EQ(screen.find(kBoxTitle), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("ОБРАЗ НЕ НАЙДЕН"), std::string::npos) << screen;
+  session->SendText("/");
+  ASSERT_TRUE(session->WaitForText(kBoxTitle)) << session->Capture();
+  session->SendKeys({"End"});
+  session->SendText("разделы");
+  session->SendKeys({"Enter"});
+  screen = session->WaitUntilStable(Milliseconds(600));
+  EXPECT_EQ(screen.find("ОБРАЗ НЕ НАЙДЕН"), std::string::npos) << screen;
+  EXPECT_NE(session->Capture(true).find("mРазделы"), std::string::npos) << screen;
+  session->SendKeys({"F10"});
+  ASSERT_TRUE(session->WaitForText("reader-exit 7")) << session->Capture();
+}
+
+// A match inside a reference, which the search selects, stands out of the selected reference
+// around it: its characters end in an attribute of their own, in colour and without colours.
+TEST_F(TextSearchE2eTest, AMatchInsideTheSelectedReferenceStandsOut) {
+  for (const char* term : {"tmux-256color", "xterm", "vt220"}) {
+    SCOPED_TRACE(term);
+    auto session = Start(term);
+    ASSERT_TRUE(session->WaitForText("Разделы:")) << session->Capture();
+    session->WaitUntilStable();
+    session->SendText("/");
+    ASSERT_TRUE(session->WaitForText(kBoxTitle)) << session->Capture();
+    session->SendText("длинный");
+    session->SendKeys({"Enter"});
+    const std::string screen = session->WaitUntilStable(Milliseconds(600));
+    ASSERT_EQ(screen.find(kBoxTitle), std::string::npos) << screen;
+    const std::string colours = session->Capture(true);
+    // "Длинный раздел" is the selected reference; "Длинный" is the match.
+    EXPECT_NE(colours.find("Длинный\x1b["), std::string::npos) << colours;
+    EXPECT_NE(colours.find("mДлинный"), std::string::npos) << colours;
+    session->SendKeys({"F10"});
+    ASSERT_TRUE(session->WaitForText("reader-exit 7")) << session->Capture();
+  }
+}
+
 }  // namespace
