@@ -419,4 +419,177 @@ INSTANTIATE_TEST_SUITE_P(
                               "main: TITLE')"}),
     CaseName<EmptyCase>);
 
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k)
+    out += text;
+  return out;
+}
+
+// --- Fixes and extents, for an editor ---------------------------------------------------------
+
+// The line of the source that a report stands on, with the report's fix applied.
+std::string FixedLine(const std::string& text, const Diagnostic& d) {
+  std::size_t start = 0;
+  for (int line = 1; line < d.place.line; ++line)
+    start = text.find('\n', start) + 1;
+  const std::vector<DecodedCharacter> chars =
+      ComposeLetters(DecodeUtf8(text.substr(start, text.find('\n', start) - start)));
+  std::string out;
+  for (std::size_t k = 0; k < chars.size(); ++k) {
+    const int column = static_cast<int>(k) + 1;
+    if (column == d.fix.column) out += d.fix.text;
+    if (column < d.fix.column || column >= d.fix.column + d.fix.length)
+      AppendUtf8(out, chars[k].code);
+  }
+  if (d.fix.column == static_cast<int>(chars.size()) + 1) out += d.fix.text;
+  return out;
+}
+
+struct FixCase {
+  const char* what;
+  std::string source;
+  std::string message;  // of the report with the fix, from its severity on
+  int length;           // the characters it is about
+  std::string fixed;    // its line after the fix
+};
+
+void PrintTo(const FixCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class Fixes : public testing::TestWithParam<FixCase> {};
+
+TEST_P(Fixes, PutTheLineRight) {
+  const FixCase& c = GetParam();
+  Parsed parsed = ParseAndCompile(c.source);
+  auto with_fix = std::find_if(parsed.diagnostics.begin(), parsed.diagnostics.end(),
+                               [](const Diagnostic& d) { return d.fix.length >= 0; });
+  ASSERT_NE(with_fix, parsed.diagnostics.end()) << parsed.report;
+  const std::string line = FormatDiagnostic(*with_fix);
+  EXPECT_EQ(line.substr(line.find(": ", line.find(":1") + 1) + 2), c.message) << parsed.report;
+  EXPECT_EQ(with_fix->length, c.length);
+  EXPECT_EQ(FixedLine(c.source, *with_fix), c.fixed);
+  // The fixed line has no more reports of that kind.
+  std::string fixed_source = c.source;
+  std::size_t start = 0;
+  for (int k = 1; k < with_fix->place.line; ++k)
+    start = fixed_source.find('\n', start) + 1;
+  fixed_source.replace(start, fixed_source.find('\n', start) - start, c.fixed);
+  EXPECT_EQ(ParseAndCompile(fixed_source).report.find(c.message.substr(c.message.find(':'))),
+            std::string::npos)
+      << ParseAndCompile(fixed_source).report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, Fixes,
+    testing::Values(
+        FixCase{"yo", "@section main\n  всё\n", "note: write 'е' instead", 1, "  все"},
+        FixCase{"decomposed yo", "@section main\n  все\xCC\x88 x\n", "note: write 'е' instead", 1,
+                "  все x"},
+        FixCase{"dash", "@section main\nа — б\n", "note: write '-' instead", 1, "а - б"},
+        FixCase{"stress mark", "@section main\nсло\xCC\x81во\n", "note: leave it out", 1, "слово"},
+        FixCase{"bracket in prose", "@section main\nэлемент a[i] массива\n",
+                "error: expected '(' and a target after the reference text (write '[[i]]' for "
+                "brackets in the text)",
+                1, "элемент a[[i]] массива"},
+        FixCase{"bracket at the end", "@section main\nэлемент a[i]\n",
+                "error: expected '(' and a target after the reference text (write '[[i]]' for "
+                "brackets in the text)",
+                0, "элемент a[[i]]"},
+        FixCase{"bracket not closed", "@section main\nэлемент a[i массива\n",
+                "error: reference text without its closing ']' (write '[[' for a bracket)", 1,
+                "элемент a[[i массива"},
+        FixCase{"closing bracket alone", "@section main\nx] y\n",
+                "error: ']' without a reference (write ']]' for a bracket)", 1, "x]] y"},
+        FixCase{"bracket in a reference", "@section main\n[a[b](main)\n",
+                "error: '[' inside a reference text (write '[[' for a bracket)", 1, "[a[[b](main)"},
+        FixCase{"centre misspelt", "@section main\n@centr x\n",
+                "error: unknown directive '@centr'; did you mean '@centre'?", 6, "@centre x"},
+        FixCase{"name misspelt", "@section main\n[k](keyz)\n@section keys\n",
+                "error: reference to unknown name 'keyz'; did you mean 'keys'?", 4, "[k](keys)"}),
+    CaseName<FixCase>);
+
+TEST(Fixes, NoneWithoutAHint) {
+  Parsed parsed = ParseAndCompile("@section main\n@include x\n[k](history)\n@section keys\n");
+  ASSERT_EQ(parsed.diagnostics.size(), 2u) << parsed.report;
+  for (const Diagnostic& d : parsed.diagnostics)
+    EXPECT_LT(d.fix.length, 0) << FormatDiagnostic(d);
+  EXPECT_EQ(parsed.diagnostics[0].length, 8) << "'@include'";
+  EXPECT_EQ(parsed.diagnostics[1].length, 7) << "'history'";
+}
+
+// --- A bound on the reports -----------------------------------------------------------------
+
+TEST(ReportBound, StopsParsingAndCompiling) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"one long line", "@section main\n" + Repeat("]a", 20000) + "\n"},
+      {"a long line of bad characters", "@section main\n" + Repeat("é", 20000) + "\n"},
+      {"a long title", "@section main: " + Repeat("é", 20000) + "\n"},
+      {"many short lines", "@section main\n" + Repeat("]\n", 20000)},
+      {"many unknown names", "@section main\n" + Repeat("[a](b)\n", 20000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SourceOptions options;
+    options.max_reports = 100;
+    std::vector<SourceText> sources = {{"case.ovh", &c.text, ""}, {"two.ovh", &c.text, ""}};
+    DiagnosticList diagnostics;
+    CheckSourceTexts(sources, diagnostics, nullptr, options);
+    EXPECT_LE(diagnostics.size(), 2u * 102) << Report(diagnostics).substr(0, 2000);
+    EXPECT_GE(diagnostics.size(), 100u);
+    DiagnosticList unbounded;
+    CheckSourceTexts(sources, unbounded);
+    EXPECT_GT(unbounded.size(), 20000u) << "the test's text is not hostile";
+  }
+}
+
+TEST(ReportBound, SaysWhereParsingStopped) {
+  const std::string text = "@section main\n" + Repeat("]\n", 500);
+  SourceDatabase database;
+  DiagnosticList diagnostics;
+  SourceOptions options;
+  options.max_reports = 10;
+  EXPECT_FALSE(ParseSource("case.ovh", 0, text, database, diagnostics, options));
+  ASSERT_EQ(diagnostics.size(), 11u) << Report(diagnostics);
+  EXPECT_EQ(FormatDiagnostic(diagnostics.back()),
+            "case.ovh:11:1: error: 10 reports: the file is not checked past here");
+}
+
+// --- Sources as texts -----------------------------------------------------------------------
+
+TEST(SourceTexts, CheckAsFilesAre) {
+  // What check says of files, said of the same texts, an unreadable one included.
+  ScratchDirectory dir;
+  const std::string one = "@section main\n[x](two) [y](gone)\n";
+  const std::string two = "@section two\n  x\n@section lonely\n";
+  std::vector<std::string> files = {dir.Write("a.ovh", one), dir.Write("b.ovh", two)};
+  std::vector<std::string> texts;
+  DiagnosticList from_files;
+  CheckSourceTexts(ReadSources(files, texts), from_files);
+  DiagnosticList from_texts;
+  CheckSourceTexts({{files[0], &one, ""}, {files[1], &two, ""}}, from_texts);
+  EXPECT_EQ(Report(from_texts), Report(from_files));
+  EXPECT_NE(Report(from_texts).find("unknown name 'gone'"), std::string::npos)
+      << Report(from_texts);
+  const std::string fixed = "@section main\n[x](two) [y](lonely)\n";
+  from_texts.clear();
+  CheckSourceTexts({{files[0], &fixed, ""}, {files[1], &two, ""}}, from_texts);
+  EXPECT_EQ(Report(from_texts), "") << "the warnings of check";
+  const std::string unreachable = "@section main\n[x](two)\n";
+  from_texts.clear();
+  CheckSourceTexts({{files[0], &unreachable, ""}, {files[1], &two, ""}}, from_texts);
+  EXPECT_EQ(Report(from_texts),
+            files[1] + ":3:10: warning: subsection 'lonely' is unreachable from subsection 1\n");
+  from_texts.clear();
+  CheckSourceTexts({{files[0], &one, ""}, {files[1], nullptr, "No such file"}}, from_texts);
+  EXPECT_EQ(
+      Report(from_texts).find(files[1] + ": error: cannot read the source file: No such file"), 0u)
+      << Report(from_texts);
+}
+
 }  // namespace

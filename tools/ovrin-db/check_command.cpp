@@ -72,13 +72,9 @@ int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err) {
   DiagnosticList all;
   bool unreadable = false;
   if (!sources.empty()) {
-    WriterDatabase compiled;
-    SourceDatabase parsed_sources;
+    std::vector<std::string> texts;
     DiagnosticList diagnostics;
-    if (CompileSourceFiles(sources, compiled, diagnostics, &parsed_sources, options)) {
-      WarnAboutSources(parsed_sources, diagnostics);
-      SortByPlace(diagnostics);
-    }
+    CheckSourceTexts(ReadSources(sources, texts), diagnostics, nullptr, options);
     for (const Diagnostic& d : diagnostics)
       unreadable = unreadable || d.message.rfind("cannot read", 0) == 0;
     all.insert(all.end(), diagnostics.begin(), diagnostics.end());

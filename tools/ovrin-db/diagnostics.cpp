@@ -7,7 +7,18 @@
 
 void ReportAt(DiagnosticList& list, const SourcePlace& place, const std::string& message,
               Severity severity) {
-  list.push_back({place, severity, message, 0});
+  Diagnostic d;
+  d.place = place;
+  d.severity = severity;
+  d.message = message;
+  list.push_back(std::move(d));
+}
+
+void MarkLastReport(DiagnosticList& list, int length, int fix_column, int fix_length,
+                    const std::string& fix_text) {
+  if (list.empty()) return;
+  list.back().length = length;
+  list.back().fix = SourceFix{fix_column, fix_length, fix_text};
 }
 
 void ReportInDatabase(DiagnosticList& list, const std::string& file, int subsection,

@@ -18,11 +18,21 @@ struct SourcePlace {
 // A note adds to the error or warning before it (a way out, the likely cause).
 enum class Severity { kWarning, kError, kNote };
 
+// An edit that puts a source report right, on the report's line: the characters from column
+// (1-based) to before column + length replaced by text. None while length is negative.
+struct SourceFix {
+  int column = 0;
+  int length = -1;
+  std::string text;
+};
+
 struct Diagnostic {
   SourcePlace place;
   Severity severity = Severity::kError;
   std::string message;
   int subsection = 0;  // for a database: the subsection concerned, 0 = the file as a whole
+  int length = 0;      // the characters the report is about from place.column; 0 = not known
+  SourceFix fix;       // for an editor to offer
 };
 
 using DiagnosticList = std::vector<Diagnostic>;
@@ -30,6 +40,11 @@ using DiagnosticList = std::vector<Diagnostic>;
 // Adds an error or a warning at a source place.
 void ReportAt(DiagnosticList& list, const SourcePlace& place, const std::string& message,
               Severity severity = Severity::kError);
+
+// Gives the last report the characters it is about, and an edit that puts it right when
+// fix_length is not negative (see SourceFix).
+void MarkLastReport(DiagnosticList& list, int length, int fix_column = 0, int fix_length = -1,
+                    const std::string& fix_text = "");
 
 // Adds a report on database file: on its subsection, or on the file as a whole for 0.
 void ReportInDatabase(DiagnosticList& list, const std::string& file, int subsection,

@@ -53,7 +53,8 @@ std::string Where(const SourcePlace& place) {
 
 }  // namespace
 
-void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticList& diagnostics) {
+void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticList& diagnostics,
+                     std::size_t max_reports) {
   std::size_t errors_before = std::count_if(diagnostics.begin(), diagnostics.end(),
                                             [](auto& d) { return d.severity == Severity::kError; });
   std::vector<SourceSubsection>& all = database.subsections;
@@ -136,12 +137,16 @@ void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticLi
         if (link.name.empty()) continue;
         auto it = by_name.find(link.name);
         if (it == by_name.end()) {
+          if (max_reports != 0 && diagnostics.size() >= max_reports) continue;
           // The search costs names times names; a source of only wrong names gets no hints.
           std::string nearest =
               ++unknown_names <= kMaxNameHints ? NearestWord(link.name, names) : "";
           ReportAt(diagnostics, link.name_place,
                    "reference to unknown name '" + link.name + "'" +
                        (nearest.empty() ? "" : "; did you mean '" + nearest + "'?"));
+          const int length = static_cast<int>(DecodeUtf8(link.name).size());
+          MarkLastReport(diagnostics, length, link.name_place.column, nearest.empty() ? -1 : length,
+                         nearest);
         } else {
           link.number = all[it->second].number;
         }
@@ -183,25 +188,54 @@ void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticLi
   }
 }
 
-bool CompileSourceFiles(const std::vector<std::string>& files, WriterDatabase& out,
+std::vector<SourceText> ReadSources(const std::vector<std::string>& files,
+                                    std::vector<std::string>& texts) {
+  texts.assign(files.size(), std::string());
+  std::vector<SourceText> sources(files.size());
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    sources[k].file = files[k];
+    if (ReadWholeFile(files[k], texts[k], sources[k].reason)) sources[k].text = &texts[k];
+  }
+  return sources;
+}
+
+bool CompileSourceTexts(const std::vector<SourceText>& sources, WriterDatabase& out,
                         DiagnosticList& diagnostics, SourceDatabase* parsed,
                         const SourceOptions& options) {
   SourceDatabase database;
   bool all_read = true;
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    std::string text;
-    std::string reason;
-    if (!ReadWholeFile(files[k], text, reason)) {
-      ReportAt(diagnostics, SourcePlace{files[k], static_cast<int>(k), 0, 0},
-               "cannot read the source file: " + reason);
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    const SourceText& source = sources[k];
+    if (source.text == nullptr) {
+      ReportAt(diagnostics, SourcePlace{source.file, static_cast<int>(k), 0, 0},
+               "cannot read the source file: " + source.reason);
       all_read = false;
       continue;
     }
-    if (!ParseSource(files[k], static_cast<int>(k), text, database, diagnostics, options))
+    if (!ParseSource(source.file, static_cast<int>(k), *source.text, database, diagnostics,
+                     options))
       all_read = false;
   }
-  if (all_read) CompileDatabase(database, out, diagnostics);
+  if (all_read) CompileDatabase(database, out, diagnostics, options.max_reports);
   SortByPlace(diagnostics);
   if (parsed != nullptr) *parsed = std::move(database);
   return all_read && !HasErrors(diagnostics);
+}
+
+bool CompileSourceFiles(const std::vector<std::string>& files, WriterDatabase& out,
+                        DiagnosticList& diagnostics, SourceDatabase* parsed,
+                        const SourceOptions& options) {
+  std::vector<std::string> texts;
+  return CompileSourceTexts(ReadSources(files, texts), out, diagnostics, parsed, options);
+}
+
+void CheckSourceTexts(const std::vector<SourceText>& sources, DiagnosticList& diagnostics,
+                      SourceDatabase* parsed, const SourceOptions& options) {
+  WriterDatabase compiled;
+  SourceDatabase database;
+  if (CompileSourceTexts(sources, compiled, diagnostics, &database, options)) {
+    WarnAboutSources(database, diagnostics, options.max_reports);
+    SortByPlace(diagnostics);
+  }
+  if (parsed != nullptr) *parsed = std::move(database);
 }

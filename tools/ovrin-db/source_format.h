@@ -53,18 +53,30 @@ struct SourceOptions {
   // Characters that cannot be stored but have a usual replacement (ё → е, — → -, « » → ")
   // are replaced, with a warning each, instead of being errors.
   bool replace_unstorable = false;
+  // Parsing stops adding to a list that holds this many reports (one error says so), and
+  // compiling stops reporting; 0: no limit. Bounds what a hostile text costs a server.
+  std::size_t max_reports = 0;
+};
+
+// One source given as its text, as an editor holds it.
+struct SourceText {
+  std::string file;                   // the name it is reported under
+  const std::string* text = nullptr;  // UTF-8, not owned; null for a file that was not read
+  std::string reason;                 // why it was not
 };
 
 // Parses one source file's text (UTF-8) and adds its subsections to database. Problems go to
 // diagnostics, with places in file. A text that is not UTF-8 is one error, and nothing of it is
-// parsed: then returns false.
+// parsed: then returns false, as when the reports reached options.max_reports.
 bool ParseSource(const std::string& file, int order, const std::string& text,
                  SourceDatabase& database, DiagnosticList& diagnostics,
                  const SourceOptions& options = {});
 
 // Numbers the subsections, resolves references and checks the limits of the format; fills out
 // (subsections in number order) when no error was found.
-void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticList& diagnostics);
+// Past max_reports reports (0: no limit) no unknown name is reported.
+void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticList& diagnostics,
+                     std::size_t max_reports = 0);
 
 // Reads, parses and compiles source files; unreadable files are reported too. Returns whether
 // out was filled (no errors). parsed, if given, receives the numbered subsections.
@@ -72,9 +84,27 @@ bool CompileSourceFiles(const std::vector<std::string>& files, WriterDatabase& o
                         DiagnosticList& diagnostics, SourceDatabase* parsed = nullptr,
                         const SourceOptions& options = {});
 
+// Reads source files for CompileSourceTexts: texts receives their bytes, one per file.
+std::vector<SourceText> ReadSources(const std::vector<std::string>& files,
+                                    std::vector<std::string>& texts);
+
+// CompileSourceFiles on sources already read: each one's position in the list is its order;
+// the sources that were not read are reported, the others parsed, and all compiled when every
+// one was read and parsed. Reports sorted by place.
+bool CompileSourceTexts(const std::vector<SourceText>& sources, WriterDatabase& out,
+                        DiagnosticList& diagnostics, SourceDatabase* parsed = nullptr,
+                        const SourceOptions& options = {});
+
+// What check reports on sources: CompileSourceTexts' reports and, for sources that compile,
+// WarnAboutSources' warnings, sorted by place. parsed, if given, receives the subsections.
+void CheckSourceTexts(const std::vector<SourceText>& sources, DiagnosticList& diagnostics,
+                      SourceDatabase* parsed = nullptr, const SourceOptions& options = {});
+
 // Warnings for numbered sources: references to subsections without text or to numbers no
 // subsection has, and subsections unreachable from subsection 1.
-void WarnAboutSources(const SourceDatabase& database, DiagnosticList& diagnostics);
+// Past max_reports reports (0: no limit) no more are added.
+void WarnAboutSources(const SourceDatabase& database, DiagnosticList& diagnostics,
+                      std::size_t max_reports = 0);
 
 // Whether a name can be used for a subsection: not empty, no blanks, none of # : [ ] ( ).
 bool IsValidName(const std::string& name);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ovrin-db/text_codes.h"
@@ -28,6 +29,10 @@ inline int EditDistance(const std::string& a, const std::string& b) {
   return row[y.size()];
 }
 
+// Names longer than this neither get nor give a hint: comparing costs the product of the
+// lengths, and so long a name is no slip of the hand.
+inline constexpr int kMaxHintedLength = 64;
+
 // The candidate nearest to word, if it is near enough to be a slip of the hand (about one
 // character in three wrong); the first of equally near ones. Empty if none is.
 template <typename Words>
@@ -36,7 +41,10 @@ std::string NearestWord(const std::string& word, const Words& candidates) {
   const int limit = std::max(1, (length + 2) / 3);
   std::string best;
   int best_distance = limit + 1;
+  if (length > kMaxHintedLength) return best;
   for (const auto& candidate : candidates) {
+    // Surely longer than kMaxHintedLength characters (UTF-8 takes at most 4 bytes for one).
+    if (std::string_view(candidate).size() > 4 * kMaxHintedLength) continue;
     int distance = EditDistance(word, candidate);
     if (distance > 0 && distance < best_distance && distance < length) {
       best = candidate;

@@ -60,6 +60,7 @@ int ConvertCharacter(const DecodedCharacter& c, TextKind kind, const SourcePlace
                      const SourceOptions& options, DiagnosticList& diagnostics, std::string& out) {
   auto fail = [&](const std::string& message) {
     ReportAt(diagnostics, place, message);
+    MarkLastReport(diagnostics, 1);
     out += '?';
     return 1;
   };
@@ -84,6 +85,7 @@ int ConvertCharacter(const DecodedCharacter& c, TextKind kind, const SourcePlace
       *replacement == '\0' ? "left out" : "written as '" + std::string(replacement) + "'";
   if (options.replace_unstorable) {
     ReportAt(diagnostics, place, ShowCharacter(c.code) + why + "; " + instead, Severity::kWarning);
+    MarkLastReport(diagnostics, 1);
     std::size_t before = out.size();
     for (const DecodedCharacter& r : DecodeUtf8(replacement))
       out += static_cast<char>(UnicodeToCp866(r.code));
@@ -94,7 +96,13 @@ int ConvertCharacter(const DecodedCharacter& c, TextKind kind, const SourcePlace
       diagnostics, place,
       *replacement == '\0' ? "leave it out" : "write '" + std::string(replacement) + "' instead",
       Severity::kNote);
+  MarkLastReport(diagnostics, 1, place.column, 1, replacement);
   return 1;
+}
+
+// Whether the reports have reached the number after which parsing stops adding to them.
+bool ReportsFull(const DiagnosticList& diagnostics, const SourceOptions& options) {
+  return options.max_reports != 0 && diagnostics.size() >= options.max_reports;
 }
 
 SourcePlace PlaceAt(const SourcePlace& line_place, int index) {
@@ -108,7 +116,7 @@ std::string ConvertPlain(const Characters& chars, std::size_t from, std::size_t 
                          const SourcePlace& line_place, const SourceOptions& options,
                          DiagnosticList& diagnostics, std::vector<int>* columns = nullptr) {
   std::string out;
-  for (std::size_t i = from; i < to; ++i) {
+  for (std::size_t i = from; i < to && !ReportsFull(diagnostics, options); ++i) {
     int count = ConvertCharacter(chars[i], kind, PlaceAt(line_place, static_cast<int>(i)), options,
                                  diagnostics, out);
     if (columns != nullptr) columns->insert(columns->end(), count, static_cast<int>(i) + 1);
@@ -202,6 +210,7 @@ void ParseTarget(const std::string& target, const SourcePlace& place, SourceLink
   }
   if (!IsValidName(target)) {
     ReportAt(diagnostics, place, "'" + target + "' is not a valid subsection name");
+    MarkLastReport(diagnostics, static_cast<int>(DecodeUtf8(target).size()));
     return;
   }
   link.name = target;
@@ -223,7 +232,7 @@ void ParseLineText(const Characters& chars, std::size_t from, const SourcePlace&
     columns.insert(columns.end(), count, static_cast<int>(i) + 1);
   };
   std::size_t i = from;
-  while (i < n) {
+  while (i < n && !ReportsFull(diagnostics, options)) {
     if (is(i, U'[') && is(i + 1, U'[')) {
       put(i);
       i += 2;
@@ -237,6 +246,7 @@ void ParseLineText(const Characters& chars, std::size_t from, const SourcePlace&
       }
       ReportAt(diagnostics, PlaceAt(line_place, static_cast<int>(i)),
                "']' without a reference (write ']]' for a bracket)");
+      MarkLastReport(diagnostics, 1, static_cast<int>(i) + 1, 0, "]");
       ++i;
       continue;
     }
@@ -265,6 +275,7 @@ void ParseLineText(const Characters& chars, std::size_t from, const SourcePlace&
         }
         ReportAt(diagnostics, PlaceAt(line_place, static_cast<int>(i)),
                  "'[' inside a reference text (write '[[' for a bracket)");
+        MarkLastReport(diagnostics, 1, static_cast<int>(i) + 1, 0, "[");
         ++i;
         continue;
       }
@@ -275,13 +286,17 @@ void ParseLineText(const Characters& chars, std::size_t from, const SourcePlace&
     if (!closed) {
       ReportAt(diagnostics, link.place,
                "reference text without its closing ']' (write '[[' for a bracket)");
+      MarkLastReport(diagnostics, 1, link.place.column, 0, "[");
       return;
     }
     if (!is(i, U'(')) {
       // Mostly a bracket in prose, as in a[i]: show how to write it.
+      const std::string brackets = "[[" + Utf8Of(chars, open + 1, i - 1) + "]]";
       ReportAt(diagnostics, PlaceAt(line_place, static_cast<int>(i)),
-               "expected '(' and a target after the reference text (write '[[" +
-                   Utf8Of(chars, open + 1, i - 1) + "]]' for brackets in the text)");
+               "expected '(' and a target after the reference text (write '" + brackets +
+                   "' for brackets in the text)");
+      MarkLastReport(diagnostics, i < n ? 1 : 0, static_cast<int>(open) + 1,
+                     static_cast<int>(i - open), brackets);
       continue;
     }
     std::size_t close = i + 1;
@@ -533,6 +548,8 @@ void ParseSourceLine(FileState& state, const Characters& chars, const SourcePlac
                "unknown directive '@" + word + "'" +
                    (nearest.empty() ? " (write '@text @...' for such a line)"
                                     : "; did you mean '@" + nearest + "'?"));
+      MarkLastReport(state.diagnostics, static_cast<int>(end), 2,
+                     nearest.empty() ? -1 : static_cast<int>(end) - 1, nearest);
       return;
     }
     text_from = rest;
@@ -626,6 +643,11 @@ bool ParseSource(const std::string& file, int order, const std::string& text,
     SourcePlace place{file, order, number, 1};
     ParseSourceLine(state, ComposeLetters(DecodeUtf8(line)), place);
     start = end + 1;
+    if (ReportsFull(diagnostics, options)) {
+      ReportAt(diagnostics, place,
+               std::to_string(diagnostics.size()) + " reports: the file is not checked past here");
+      return false;
+    }
   }
   return true;
 }

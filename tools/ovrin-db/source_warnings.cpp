@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-void WarnAboutSources(const SourceDatabase& database, DiagnosticList& diagnostics) {
+void WarnAboutSources(const SourceDatabase& database, DiagnosticList& diagnostics,
+                      std::size_t max_reports) {
+  auto full = [&] { return max_reports != 0 && diagnostics.size() >= max_reports; };
   const std::vector<SourceSubsection>& all = database.subsections;
   std::vector<int> by_number(kMaxSubsections + 1, -1);
   for (std::size_t k = 0; k < all.size(); ++k) {
@@ -14,7 +16,7 @@ void WarnAboutSources(const SourceDatabase& database, DiagnosticList& diagnostic
   for (const SourceSubsection& subsection : all) {
     for (const SourceLine& line : subsection.lines) {
       for (const SourceLink& link : line.links) {
-        if (link.number <= 0 || link.number > kMaxSubsections) continue;
+        if (link.number <= 0 || link.number > kMaxSubsections || full()) continue;
         int k = by_number[link.number];
         if (k < 0) {
           ReportAt(
@@ -50,7 +52,7 @@ void WarnAboutSources(const SourceDatabase& database, DiagnosticList& diagnostic
     }
   }
   for (const SourceSubsection& subsection : all) {
-    if (subsection.has_text && subsection.number > 1 && !reached[subsection.number]) {
+    if (subsection.has_text && subsection.number > 1 && !reached[subsection.number] && !full()) {
       ReportAt(diagnostics, subsection.place,
                "subsection '" + subsection.name + "' is unreachable from subsection 1",
                Severity::kWarning);
