@@ -6,11 +6,18 @@
 
 namespace {
 
-enum OptionCode { kHelpOption = 1, kVersionOption, kNoMouseOption, kThemeColoursOption };
+enum OptionCode {
+  kHelpOption = 1,
+  kVersionOption,
+  kMouseOption,
+  kNoMouseOption,
+  kThemeColoursOption
+};
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
+    {"mouse", no_argument, nullptr, kMouseOption},
     {"no-mouse", no_argument, nullptr, kNoMouseOption},
     {"theme-colours", no_argument, nullptr, kThemeColoursOption},
     {nullptr, 0, nullptr, 0},
@@ -25,6 +32,8 @@ constexpr char kHelp[] =
     "Options:\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
+    "  --mouse          take the mouse also inside GNU screen (there ESC then acts only with\n"
+    "                   the next key)\n"
     "  --no-mouse       leave the mouse to the terminal, for its own text selection\n"
     "  --theme-colours  draw with the terminal's own sixteen colours instead of the PC's\n"
     "                   palette on 256-colour terminals\n"
@@ -52,8 +61,9 @@ constexpr char kHelp[] =
     "needs and waits for it to grow: F10, ESC or Ctrl-C quits.\n"
     "\n"
     "Mouse: a click on a reference follows it, the wheel scrolls, and a click on\n"
-    "\"F1 - помощь\" or \"F10 - выход\" acts as that key. With --no-mouse the terminal keeps\n"
-    "the mouse; most terminals also select text with Shift+drag while the reader has it.\n"
+    "\"F1 - помощь\" or \"F10 - выход\" acts as that key. With --no-mouse, and inside GNU\n"
+    "screen unless --mouse is given, the terminal keeps the mouse; most terminals also select\n"
+    "text with Shift+drag while the reader has it.\n"
     "\n"
     "Exit status:\n"
     "  0  --help or --version; or F9 could not start the command interpreter\n"
@@ -97,8 +107,11 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case kVersionOption:
         version = true;
         break;
+      case kMouseOption:
+        line.settings.mouse = MouseUse::kOn;
+        break;
       case kNoMouseOption:
-        line.settings.mouse = false;
+        line.settings.mouse = MouseUse::kOff;
         break;
       case kThemeColoursOption:
         line.settings.theme_colours = true;

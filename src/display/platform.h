@@ -115,13 +115,20 @@ bool RunInterpreter(const Byte* command, int length);
 // (Windows gives argv in its ANSI code page, which may lack a name's letters).
 void TakeProgramArguments(int& argc, char**& argv);
 
+// Whether the reader takes the mouse's reports, or leaves the mouse to the terminal for its own
+// text selection.
+enum class MouseUse {
+  kAuto,  // taken, except inside GNU screen, which holds a lone ESC while it reports the mouse
+  kOn,
+  kOff,
+};
+
 // How the terminal is used; set once from the command line, before anything is shown.
 struct PlatformSettings {
-  bool mouse;          // the reader takes the terminal's mouse reports (else the terminal keeps
-                       // the mouse for its own text selection)
+  MouseUse mouse;
   bool theme_colours;  // the terminal's own sixteen colours rather than the PC's palette
 };
-inline constexpr PlatformSettings kDefaultPlatformSettings{true, false};
+inline constexpr PlatformSettings kDefaultPlatformSettings{MouseUse::kAuto, false};
 void ApplyPlatformSettings(const PlatformSettings& settings);
 
 // The key code a mouse event is read as. No key of the PC keyboard gives it (character 00h,

@@ -38,37 +38,42 @@ struct ParseCase {
   std::vector<std::string> arguments;  // after the program name
   CommandLineAction action;
   int file;  // index into arguments of the FILE, -1 for none
-  bool mouse;
+  MouseUse mouse;
   bool theme_colours;
 };
 
 using A = CommandLineAction;
+constexpr MouseUse kAuto = MouseUse::kAuto;
+constexpr MouseUse kOn = MouseUse::kOn;
+constexpr MouseUse kOff = MouseUse::kOff;
 
 const ParseCase kParseCases[] = {
-    {"Nothing", {}, A::kRead, -1, true, false},
-    {"File", {"help.db"}, A::kRead, 0, true, false},
-    {"NoMouse", {"--no-mouse"}, A::kRead, -1, false, false},
-    {"ThemeColours", {"--theme-colours"}, A::kRead, -1, true, true},
-    {"BothAndFile", {"--no-mouse", "--theme-colours", "x.db"}, A::kRead, 2, false, true},
-    {"OptionAfterFile", {"x.db", "--no-mouse"}, A::kRead, 0, false, false},
-    {"DashDashThenHelpAsFile", {"--", "--help"}, A::kRead, 1, true, false},
-    {"DashDashThenOptionAsFile", {"--no-mouse", "--", "--no-mouse"}, A::kRead, 2, false, false},
-    {"SingleDashIsAFile", {"-"}, A::kRead, 0, true, false},
-    {"EmptyFileName", {""}, A::kRead, 0, true, false},
-    {"Help", {"--help"}, A::kHelp, -1, true, false},
-    {"Version", {"--version"}, A::kVersion, -1, true, false},
-    {"HelpBeforeVersion", {"--version", "--help"}, A::kHelp, -1, true, false},
-    {"VersionWithFile", {"--version", "x.db"}, A::kVersion, 1, true, false},
-    {"UniquePrefix", {"--vers"}, A::kVersion, -1, true, false},
-    {"Unknown", {"--colour"}, A::kUsageError, -1, true, false},
-    {"UnknownShort", {"-h"}, A::kUsageError, -1, true, false},
-    {"DashDashAlone", {"--"}, A::kRead, -1, true, false},
-    {"StrayArgument", {"--help=yes"}, A::kUsageError, -1, true, false},
-    {"StrayArgumentOfSetting", {"--no-mouse=1"}, A::kUsageError, -1, true, false},
-    {"SecondFile", {"a.db", "b.db"}, A::kUsageError, 0, true, false},
-    {"SecondFileBeatsHelp", {"--help", "a", "b"}, A::kUsageError, 1, true, false},
-    {"SecondFileAfterDashDash", {"--", "a", "--help"}, A::kUsageError, 1, true, false},
-    {"UnknownBeatsHelp", {"--help", "--bogus"}, A::kUsageError, -1, true, false},
+    {"Nothing", {}, A::kRead, -1, kAuto, false},
+    {"File", {"help.db"}, A::kRead, 0, kAuto, false},
+    {"NoMouse", {"--no-mouse"}, A::kRead, -1, kOff, false},
+    {"Mouse", {"--mouse"}, A::kRead, -1, kOn, false},
+    {"TheLastMouseOptionHolds", {"--mouse", "--no-mouse"}, A::kRead, -1, kOff, false},
+    {"ThemeColours", {"--theme-colours"}, A::kRead, -1, kAuto, true},
+    {"BothAndFile", {"--no-mouse", "--theme-colours", "x.db"}, A::kRead, 2, kOff, true},
+    {"OptionAfterFile", {"x.db", "--no-mouse"}, A::kRead, 0, kOff, false},
+    {"DashDashThenHelpAsFile", {"--", "--help"}, A::kRead, 1, kAuto, false},
+    {"DashDashThenOptionAsFile", {"--no-mouse", "--", "--no-mouse"}, A::kRead, 2, kOff, false},
+    {"SingleDashIsAFile", {"-"}, A::kRead, 0, kAuto, false},
+    {"EmptyFileName", {""}, A::kRead, 0, kAuto, false},
+    {"Help", {"--help"}, A::kHelp, -1, kAuto, false},
+    {"Version", {"--version"}, A::kVersion, -1, kAuto, false},
+    {"HelpBeforeVersion", {"--version", "--help"}, A::kHelp, -1, kAuto, false},
+    {"VersionWithFile", {"--version", "x.db"}, A::kVersion, 1, kAuto, false},
+    {"UniquePrefix", {"--vers"}, A::kVersion, -1, kAuto, false},
+    {"Unknown", {"--colour"}, A::kUsageError, -1, kAuto, false},
+    {"UnknownShort", {"-h"}, A::kUsageError, -1, kAuto, false},
+    {"DashDashAlone", {"--"}, A::kRead, -1, kAuto, false},
+    {"StrayArgument", {"--help=yes"}, A::kUsageError, -1, kAuto, false},
+    {"StrayArgumentOfSetting", {"--no-mouse=1"}, A::kUsageError, -1, kAuto, false},
+    {"SecondFile", {"a.db", "b.db"}, A::kUsageError, 0, kAuto, false},
+    {"SecondFileBeatsHelp", {"--help", "a", "b"}, A::kUsageError, 1, kAuto, false},
+    {"SecondFileAfterDashDash", {"--", "a", "--help"}, A::kUsageError, 1, kAuto, false},
+    {"UnknownBeatsHelp", {"--help", "--bogus"}, A::kUsageError, -1, kAuto, false},
 };
 
 class ParseCommandLineTest : public testing::TestWithParam<ParseCase> {};

@@ -122,7 +122,7 @@ int ProcessMilliseconds() {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--theme-colours") == 0) {
-    ApplyPlatformSettings(PlatformSettings{true, true});
+    ApplyPlatformSettings(PlatformSettings{MouseUse::kAuto, true});
   }
   screen = VideoMemory(kColourSegment);
   DrawTestScreen();

@@ -39,7 +39,7 @@ std::uint16_t Deliver(std::uint16_t code) {
 // or while the user's own screen shows). Any other event is no key, and so is one outside the
 // terminal or while the mouse is left to the terminal.
 std::uint16_t MouseKey(MouseAction action, int x, int y) {
-  if (!terminal_settings.mouse || action == MouseAction::kNone) return 0;
+  if (!TakesMouse() || action == MouseAction::kNone) return 0;
   if (x < 0 || x >= COLS || y < 0 || y >= LINES) return 0;
   MouseEvent mouse{action, 0, 0};
   if (Mode() == TerminalMode::kFullScreen) PictureCell(y, x, mouse.row, mouse.column);
@@ -110,7 +110,7 @@ void StartKeyboard() {
   ResetKeyParser(parser);
   TakeLocaleCharacters();
   escape_delay = get_escdelay();
-  if (terminal_settings.mouse) StartMouse();
+  if (TakesMouse()) StartMouse();
   for (int code = KEY_MIN; code <= KEY_MAX + kExtendedKeyCodes; ++code) {
     const std::uint16_t key = TranslateKey(true, static_cast<std::uint32_t>(code));
     for (int kept = 0;;) {

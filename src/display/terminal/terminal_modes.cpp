@@ -137,6 +137,13 @@ void ApplyPlatformSettings(const PlatformSettings& settings) {
   terminal_settings = settings;
 }
 
+bool TakesMouse() {
+  if (terminal_settings.mouse != MouseUse::kAuto) return terminal_settings.mouse == MouseUse::kOn;
+  const char* term = std::getenv("TERM");
+  const bool screen_term = term != nullptr && std::strncmp(term, "screen", 6) == 0;
+  return std::getenv("STY") == nullptr && (!screen_term || std::getenv("TMUX") != nullptr);
+}
+
 int TerminalDescriptor() {
   if (terminal >= 0) return terminal;
   terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

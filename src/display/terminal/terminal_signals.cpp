@@ -71,8 +71,8 @@ void HandleEndSignal(int signal_number) {
 // entry has a mouse report.
 void AppendMouseOff(char* out, int& length, int capacity) {
   const char* report = tigetstr("kmous");
-  if (!terminal_settings.mouse || report == nullptr ||
-      report == reinterpret_cast<const char*>(-1) || *report == '\0') {
+  if (!TakesMouse() || report == nullptr || report == reinterpret_cast<const char*>(-1) ||
+      *report == '\0') {
     return;
   }
   const char* xm = tigetstr("XM");

@@ -12,6 +12,11 @@
 
 extern PlatformSettings terminal_settings;  // as the command line set them
 
+// Whether the reader takes the mouse's reports: as the command line says, and by default except
+// inside GNU screen (STY set, or a screen TERM outside tmux), where a lone ESC would wait for the
+// next key while screen looks for a report behind it.
+bool TakesMouse();
+
 enum class TerminalMode {
   kShell,     // the normal screen in the shell's modes (curses not entered, or left)
   kHostKeys,  // the normal screen, but keys are read raw and without echo

@@ -25,7 +25,7 @@ std::uint16_t MouseKey(const MOUSE_EVENT_RECORD& event) {
   } else if ((event.dwEventFlags & MOUSE_MOVED) != 0) {
     last_buttons = held;
   }
-  if (!console_settings.mouse) return 0;
+  if (console_settings.mouse == MouseUse::kOff) return 0;
   if (action == MouseAction::kNone) return 0;
   MouseEvent mouse{action, 0, 0};
   if (ProgramScreenShown()) {

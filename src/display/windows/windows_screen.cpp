@@ -104,10 +104,10 @@ void SetInputMode(InputMode mode) {
   if (mode == InputMode::kKeys) {
     // Ctrl+C stays the console's, for the control handler; quick edit (selecting with the
     // mouse) is switched off while the reader takes the mouse.
-    wanted =
-        ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS |
-        (console_settings.mouse ? ENABLE_MOUSE_INPUT
-                                : found_input_mode & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE));
+    wanted = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS |
+             (console_settings.mouse != MouseUse::kOff
+                  ? ENABLE_MOUSE_INPUT
+                  : found_input_mode & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE));
   } else if (mode == InputMode::kLines) {
     wanted = found_input_mode | ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
   }
