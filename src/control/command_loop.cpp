@@ -160,14 +160,34 @@ Stage SearchAllText(ProgramState& state) {
   return kShow;
 }
 
+Stage ShowKeysPage(ProgramState&) {
+  ShowAddedKeysPage();
+  return kRedrawFrame;
+}
+
+// The actions on the keys beyond the DOS reader's, by command code from kTextSearchCode on; each
+// says which stage follows.
+using AddedAction = Stage (*)(ProgramState&);
+
+constexpr AddedAction kAddedActions[kLastAddedCode - kTextSearchCode + 1] = {
+    SearchAllText,  // / and Alt/F7
+    SearchAllText,  // n
+    SearchAllText,  // N
+    nullptr,        // i
+    ShowKeysPage,   // ?
+    nullptr,        // m
+    nullptr,        // '
+};
+
 Stage Dispatch(ProgramState& state) {
   if (state.command == kBackCommand) return GoBack(state);
   if (state.command > 0) return FollowReference(state);
   state.command = static_cast<std::int16_t>(-state.command);
   if (state.command == kMainMenuCode) return GoToMainMenu(state);
   if (state.command == kEndCode) LeaveProgram();
-  if (state.command >= kTextSearchCode && state.command <= kTextSearchBackCode) {
-    return SearchAllText(state);
+  if (state.command >= kTextSearchCode && state.command <= kLastAddedCode) {
+    const AddedAction action = kAddedActions[state.command - kTextSearchCode];
+    return action != nullptr ? action(state) : kShow;
   }
   if (state.command <= kLastCode && kActions[state.command].action != nullptr) {
     kActions[state.command].action(state);

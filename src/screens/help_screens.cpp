@@ -98,10 +98,49 @@ constexpr HelpPage kPage2 =
 static_assert(EveryRowIsFull(kPage1), "every row of help page 1 is 63 characters");
 static_assert(EveryRowIsFull(kPage2), "every row of help page 2 is 63 characters");
 
+// The page of the keys beyond the DOS reader's (?), laid out as the two above: the keys by kind,
+// then the mouse and the command line; the version row is theirs.
+constexpr HelpPage kAddedKeysPage =
+    JoinRows(Cp866(u8"╔═════════════════════════════════════════════════════════════╗"),
+             Cp866(u8"║                                                             ║"),
+             Cp866(u8"║         Д О П О Л Н И Т Е Л Ь Н Ы Е   К Л А В И Ш И         ║"),
+             Cp866(u8"║                                                             ║"),
+             Cp866(u8"║  /  Alt/F7  -  Поиск текста во всей справке                 ║"),
+             Cp866(u8"║  n  N       -  Повтор поиска текста вперед, назад           ║"),
+             Cp866(u8"║  i          -  Указатель разделов: набранные буквы          ║"),
+             Cp866(u8"║                отбирают названия, ENTER - переход           ║"),
+             Cp866(u8"║  m буква    -  Метка на этом месте текста (a-z, A-Z)        ║"),
+             Cp866(u8"║  ' буква    -  Переход к метке (ESC - возврат)              ║"),
+             Cp866(u8"║  Пробел  b  -  Следующий, предыдущий кадр текста            ║"),
+             Cp866(u8"║  q          -  Выход из программы \"ovrin\", как F10          ║"),
+             Cp866(u8"║  ?          -  Эта страница                                 ║"),
+             Cp866(u8"║                                                             ║"),
+             Cp866(u8"║  Мышь: щелчок по ссылке - переход по ней, колесо -          ║"),
+             Cp866(u8"║        прокрутка, щелчок по подсказке F1 или F10 в          ║"),
+             Cp866(u8"║        нижней строке рамки - эта клавиша                    ║"),
+             Cp866(u8"║                                                             ║"),
+             Cp866(u8"║  ovrin ФАЙЛ РАЗДЕЛ  -  начать с раздела (номер, название)   ║"),
+             Cp866(u8"║  ovrin --resume     -  продолжить с места, где закончили    ║"),
+             Cp866(u8"║                                                             ║"),
+             Cp866(u8"║                                         ovrin - Веpсия 1.2  ║"),
+             Cp866(u8"╚══ Любая клавиша - возврат ══════════════════════════════════╝"));
+
+static_assert(EveryRowIsFull(kAddedKeysPage), "every row of the added keys' page is 63 characters");
+
 }  // namespace
 
 const Byte* HelpPageText(int page) {
   return page == 2 ? kPage2.text : kPage1.text;
+}
+
+const Byte* AddedKeysPageText() {
+  return kAddedKeysPage.text;
+}
+
+void ShowAddedKeysPage() {
+  WriteText(2, 9, 24, 71, kAddedKeysPage.text, kHelpAttribute, false);
+  KeyRecord key{};
+  ReadKey(key);
 }
 
 void ShowHelpScreens() {

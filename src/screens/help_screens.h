@@ -1,4 +1,5 @@
-// The two pages of built-in help (F1, F3, F4).
+// The two pages of built-in help (F1, F3, F4), and the page of the keys beyond the DOS reader's
+// (?).
 #pragma once
 
 #include "database/help_types.h"
@@ -11,3 +12,9 @@ const Byte* HelpPageText(int page);
 
 // Shows page 1; Down shows page 2, Up page 1, ESC returns.
 void ShowHelpScreens();
+
+// The page of the added keys as stored, 23 rows of 63 characters, as HelpPageText.
+const Byte* AddedKeysPageText();
+
+// Shows the page of the added keys where the help pages stand; any key returns.
+void ShowAddedKeysPage();

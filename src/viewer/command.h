@@ -18,6 +18,12 @@ inline constexpr std::int16_t kLastCode = kSearchBackCode;  // the last of the F
 inline constexpr std::int16_t kTextSearchCode = 13;      // / and Alt/F7: a new pattern
 inline constexpr std::int16_t kTextSearchOnCode = 14;    // n: the last pattern, forwards
 inline constexpr std::int16_t kTextSearchBackCode = 15;  // N: the last pattern, backwards
+// More keys beyond the DOS reader's, on letters it ignored.
+inline constexpr std::int16_t kIndexCode = 16;     // i: the index of titles
+inline constexpr std::int16_t kKeysPageCode = 17;  // ?: the page of the added keys
+inline constexpr std::int16_t kSetMarkCode = 18;   // m and a letter: mark the place
+inline constexpr std::int16_t kGoToMarkCode = 19;  // ' and a letter: back to the mark
+inline constexpr std::int16_t kLastAddedCode = kGoToMarkCode;
 
 // The Command of a function key's code.
 constexpr std::int16_t FunctionKeyCommand(int code) {

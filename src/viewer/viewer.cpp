@@ -17,6 +17,14 @@ constexpr Byte kNoScroll = 255;
 constexpr Byte kSlashChar = '/';
 constexpr Byte kNextChar = 'n';
 constexpr Byte kPreviousChar = 'N';
+// The keys a user of less or info tries first, on characters the viewer had no use for either.
+constexpr Byte kQuitChar = 'q';
+constexpr Byte kPageDownChar = ' ';
+constexpr Byte kPageUpChar = 'b';
+constexpr Byte kIndexChar = 'i';
+constexpr Byte kKeysPageChar = '?';
+constexpr Byte kSetMarkChar = 'm';
+constexpr Byte kGoToMarkChar = '\'';
 
 // The scroll mark pairs: nothing more, more above, more below, more both ways.
 constexpr Byte kScrollMarks[4][2] = {{' ', ' '}, {' ', 0x18}, {0x19, ' '}, {0x19, 0x18}};
@@ -359,6 +367,16 @@ bool LeavingCommand(const KeyRecord& key, int selected, std::int16_t& command) {
     command = FunctionKeyCommand(kTextSearchOnCode);
   } else if (character == kPreviousChar) {
     command = FunctionKeyCommand(kTextSearchBackCode);
+  } else if (character == kQuitChar) {
+    command = FunctionKeyCommand(kEndCode);
+  } else if (character == kIndexChar) {
+    command = FunctionKeyCommand(kIndexCode);
+  } else if (character == kKeysPageChar) {
+    command = FunctionKeyCommand(kKeysPageCode);
+  } else if (character == kSetMarkChar) {
+    command = FunctionKeyCommand(kSetMarkCode);
+  } else if (character == kGoToMarkChar) {
+    command = FunctionKeyCommand(kGoToMarkCode);
   } else {
     return false;
   }
@@ -397,6 +415,14 @@ bool ClickCommand(Viewer& v, const MouseEvent& mouse, std::int16_t& command) {
     return true;
   }
   return false;
+}
+
+// The scan code a key acts by among the cursor and paging keys: its own, but Space and b page
+// as in less.
+Byte PagingScan(const KeyRecord& key) {
+  if (CharacterCode(key) == kPageDownChar) return scan::kPgDn;
+  if (CharacterCode(key) == kPageUpChar) return scan::kPgUp;
+  return ScanCode(key);
 }
 
 // The cursor key a turn of the wheel stands for, or 0.
@@ -490,6 +516,6 @@ void RunViewer(const TextLine* lines, std::int16_t line_count, const LinkEntry* 
         top_line = static_cast<std::int16_t>(v.first);
       return;
     }
-    end = HandleCursorKey(v, ScanCode(key));
+    end = HandleCursorKey(v, PagingScan(key));
   }
 }

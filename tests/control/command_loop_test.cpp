@@ -174,6 +174,78 @@ TEST(CommandLoop, ANotFoundSearchShowsTheBox) {
   EXPECT_EQ(state.current_subsection, 1);  // the ESC went to the box
 }
 
+// --- Keys beyond the DOS reader's ---------------------------------------------------------------
+
+// The letters as a terminal or the console gives them, with the scan codes of their keys.
+constexpr std::uint16_t kQ = key::Char('q', 0x10);
+constexpr std::uint16_t kSpace = key::Char(' ', 0x39);
+constexpr std::uint16_t kB = key::Char('b', 0x30);
+constexpr std::uint16_t kQuestion = key::Char('?', 0x35);
+
+TEST(AddedKeys, QEndsAsF10Does) {
+  for (const std::vector<std::uint16_t>& keys :
+       {std::vector<std::uint16_t>{kQ}, {key::kDown, key::kEnter, kQ}}) {
+    EXPECT_EQ(RunScript(keys), 7);
+    EXPECT_EQ(memory.console_output, "Return code 007\r\n");
+  }
+}
+
+// In a pattern box every letter is a letter: q is typed, not taken for the end.
+TEST(AddedKeys, QInAPatternBoxIsALetter) {
+  for (std::uint16_t box : {key::F(7), key::Char('/', 0x35)}) {
+    EXPECT_EQ(RunScript({box, kQ, kSpace, kB, kQuestion}), -1);
+    EXPECT_EQ(memory.console_output, "");
+  }
+}
+
+// Space pages on as PgDn does and b back as PgUp does: the same screen, the same page and
+// reference written back (F8 has the viewer write them).
+TEST(AddedKeys, SpaceAndBPageAsPgDnAndPgUp) {
+  const std::vector<std::uint16_t> into_long_text = {key::kDown, key::kEnter};
+  struct PagingCase {
+    const char* name;
+    std::vector<std::uint16_t> keys;
+    std::vector<std::uint16_t> same_as;
+    int top;  // of the 45 lines' page, 22 lines high
+  };
+  const PagingCase cases[] = {
+      {"Space", {kSpace}, {key::kPgDn}, 23},
+      {"Space twice", {kSpace, kSpace}, {key::kPgDn, key::kPgDn}, 24},
+      {"b", {key::kEnd, kB}, {key::kEnd, key::kPgUp}, 2},
+      {"Space then b", {kSpace, kB}, {key::kPgDn, key::kPgUp}, 1},
+  };
+  for (const PagingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint16_t> keys = into_long_text;
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    ASSERT_EQ(RunScript(keys + key::F(8)), -1);
+    const std::string screen = ScreenDump(memory.cells);
+    const std::int16_t top = state.top_line;
+    const std::int16_t selected = state.selected_link;
+    keys = into_long_text;
+    keys.insert(keys.end(), c.same_as.begin(), c.same_as.end());
+    ASSERT_EQ(RunScript(keys + key::F(8)), -1);
+    EXPECT_EQ(ScreenDump(memory.cells), screen);
+    EXPECT_EQ(state.top_line, top);
+    EXPECT_EQ(state.selected_link, selected);
+    EXPECT_EQ(top, c.top);
+  }
+}
+
+// ? shows the page of the added keys where F1's pages stand; any key, a letter as well as ESC,
+// brings the subsection back as it was.
+TEST(AddedKeys, TheKeysPageShowsAndAnyKeyLeavesIt) {
+  EXPECT_EQ(RunScript({key::kDown, kQuestion}), -1);
+  EXPECT_EQ(Compare("added_keys_page"), "");
+  EXPECT_EQ(RunScript({key::kDown}), -1);
+  const std::string before = ScreenDump(memory.cells);
+  for (std::uint16_t leave : {key::kEsc, kQ, key::kEnter, key::F(10)}) {
+    EXPECT_EQ(RunScript({key::kDown, kQuestion, leave}), -1);
+    EXPECT_EQ(ScreenDump(memory.cells), before);
+    EXPECT_EQ(state.current_subsection, 1);
+  }
+}
+
 // A chain 1 -> 2 -> ... -> 70: 65 references followed fill the history past its size.
 TEST(CommandLoopHistory, SixtyFivePushesThenPops) {
   WriterDatabase db;

@@ -1,0 +1,94 @@
+// The real reader in tmux with the keys and options that reach any subsection: the keys a user of
+// less or info tries first, under several terminal types.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/reader_install.h"
+#include "support/scratch_directory.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kTerms[] = {"tmux-256color", "xterm-256color", "screen"};
+
+// A copy of the reader with the end-to-end fixture database beside it.
+class GoAnywhereTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = fs::path(root_.path) / "work";
+    fs::create_directories(work_);
+    reader_ = InstallReader(fs::path(root_.path) / "install", OVRIN_READER, OVRIN_DB_TOOL,
+                            OVRIN_E2E_FIXTURE);
+    ASSERT_FALSE(reader_.empty());
+  }
+
+  // The reader with arguments (each quoted for the shell), then its exit status on the screen.
+  std::unique_ptr<TmuxSession> Start(const std::string& term,
+                                     const std::vector<std::string>& arguments = {}) {
+    TmuxOptions options;
+    options.command = "'" + reader_.string() + "'";
+    for (const std::string& argument : arguments)
+      options.command += " '" + argument + "'";
+    options.command += "; echo \"reader-exit $?\"; read line";
+    options.term = term;
+    options.directory = work_.string();
+    return std::make_unique<TmuxSession>(options);
+  }
+
+  ScratchDirectory root_;
+  fs::path work_, reader_;
+};
+
+void ExpectExit(TmuxSession& session, int status) {
+  ASSERT_TRUE(session.WaitForText("reader-exit ")) << session.Capture();
+  const std::string screen = session.Capture();
+  EXPECT_NE(screen.find("reader-exit " + std::to_string(status)), std::string::npos) << screen;
+  if (status == 7) {
+    EXPECT_NE(screen.find("Return code 007"), std::string::npos) << screen;
+  }
+  EXPECT_EQ(session.Format("#{alternate_on}"), "0");
+}
+
+// Space and b page the long subsection, ? shows the page of the added keys until any key, and q
+// ends the reader as F10 does; in the pattern box the same letters are typed.
+TEST_F(GoAnywhereTest, SpaceBQuestionMarkAndQ) {
+  for (const char* term : kTerms) {
+    SCOPED_TRACE(term);
+    auto session = Start(term);
+    ASSERT_TRUE(session->WaitForText("Разделы:")) << session->Capture();
+    session->WaitUntilStable();
+    session->SendKeys({"Down", "Enter"});
+    ASSERT_TRUE(session->WaitForText("Строка 1 ")) << session->Capture();
+    session->SendKeys({"Space"});
+    ASSERT_TRUE(session->WaitForText("Строка 40")) << session->Capture();
+    EXPECT_EQ(session->Capture().find("Строка 1 "), std::string::npos);
+    session->SendKeys({"b"});
+    ASSERT_TRUE(session->WaitForText("Строка 1 ")) << session->Capture();
+
+    session->SendKeys({"?"});
+    ASSERT_TRUE(session->WaitForText("Д О П О Л Н И Т Е Л Ь Н Ы Е")) << session->Capture();
+    session->SendKeys({"q"});  // any key leaves the page; this q does not end the reader
+    std::string screen = session->WaitUntilStable();
+    EXPECT_EQ(screen.find("Д О П О Л Н И Т Е Л Ь Н Ы Е"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Строка 1 "), std::string::npos) << screen;
+
+    session->SendKeys({"F7"});
+    ASSERT_TRUE(session->WaitForText("Введите обpаз для поиска")) << session->Capture();
+    session->SendText("q b?");
+    ASSERT_TRUE(session->WaitForText("q b?")) << session->Capture();
+    session->SendKeys({"Escape"});
+    screen = session->WaitUntilStable();
+    EXPECT_EQ(screen.find("Введите обpаз"), std::string::npos) << screen;
+
+    session->SendKeys({"q"});
+    ExpectExit(*session, 7);
+  }
+}
+
+}  // namespace
