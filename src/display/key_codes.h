@@ -100,6 +100,14 @@ constexpr Byte ScanOf(std::uint16_t code) {
   return static_cast<Byte>(code >> 8);
 }
 
+// Alt with a key that types no character: the standard read gives F1 to F10 with Alt their own
+// codes, and none for the rest (the cursor keys among them); 0 for those.
+constexpr std::uint16_t AltOf(std::uint16_t code) {
+  const Byte scan_code = ScanOf(code);
+  if (CharacterOf(code) != 0 || scan_code < scan::kF1 || scan_code > scan::kF10) return 0;
+  return Extended(static_cast<Byte>(scan::kAltF1 + scan_code - scan::kF1));
+}
+
 // Alt with the key of a scan code: the standard read gives the letters' keys and the top row's
 // 1 to = alone, without a character; 0 for the rest.
 constexpr std::uint16_t Alt(int scan_code) {

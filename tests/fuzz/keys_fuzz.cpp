@@ -2,8 +2,9 @@
 // of the input join the table (up to 7, each a length byte and its bytes), with bit 3 that
 // characters are typed in a single-byte set (Latin-1) instead of UTF-8, and with bit 4 that the
 // Linux console's keys are bound; then come the bytes typed; FFh stands for the escape delay
-// passing. Every stretch between two delays is parsed twice, taking keys after each byte and
-// after the whole stretch, and both must agree; once the delay has passed nothing may wait; and
+// passing (and the longer delay of a mouse report begun). Every stretch between two delays is
+// parsed twice, taking keys after each byte and after the whole stretch, and both must agree;
+// once the delays have passed nothing may wait; and
 // no more Esc keys come than ESC bytes that stood alone (last of the stretch, or before another
 // ESC): ESC and any other byte is Alt with a key, never Esc. Mouse reports are given with their
 // numbers in range, and count among what both ways must agree on.
@@ -28,7 +29,8 @@ bool InReportRange(int number) {
   return number >= 1 && number <= 9999;
 }
 
-void Drain(KeyParser& parser, std::vector<Given>& keys, bool delay_passed) {
+// Takes what the parser gives; returns the step it stopped at.
+KeyStep Drain(KeyParser& parser, std::vector<Given>& keys) {
   std::uint16_t key = 0;
   KeyStep step;
   while ((step = TakeKey(parser, key)) == KeyStep::kKey || step == KeyStep::kMouse) {
@@ -46,8 +48,8 @@ void Drain(KeyParser& parser, std::vector<Given>& keys, bool delay_passed) {
     keys.push_back(key);
   }
   if (parser.held_count < 0 || parser.held_count > kHeldKeyBytes) std::abort();
-  if (delay_passed && step != KeyStep::kNone) std::abort();
   if (step == KeyStep::kNone && parser.held_count != 0) std::abort();
+  return step;
 }
 
 // Parses one stretch and lets the delay pass after it.
@@ -56,11 +58,18 @@ std::vector<Given> Parse(KeyParser& parser, const std::uint8_t* bytes, std::size
   std::vector<Given> keys;
   for (std::size_t k = 0; k < size; ++k) {
     PutKeyByte(parser, bytes[k]);
-    if (key_after_each_byte) Drain(parser, keys, false);
+    if (key_after_each_byte) Drain(parser, keys);
   }
-  Drain(parser, keys, false);
+  Drain(parser, keys);
   PassKeyDelay(parser);
-  Drain(parser, keys, true);
+  // Once the escape delay has passed only a mouse report begun may wait, and after its own
+  // delay nothing.
+  KeyStep step = Drain(parser, keys);
+  if (step == KeyStep::kReportUnfinished) {
+    PassReportDelay(parser);
+    step = Drain(parser, keys);
+  }
+  if (step != KeyStep::kNone) std::abort();
   return keys;
 }
 

@@ -58,11 +58,15 @@ TEST_F(GnuScreenTest, EscActsAtOnceByDefault) {
   EXPECT_TRUE(session->WaitForText("screen-ended")) << session->Capture();
 }
 
-// With the mouse taken, screen holds the ESC until the next key comes: what --mouse asks for.
+// With the mouse taken, screen holds the ESC until the next key comes, and then hands both on at
+// once, as one Alt key: what --mouse asks for.
 TEST_F(GnuScreenTest, WithMouseTheMouseIsTakenAndScreenHoldsEsc) {
   auto session = StartInFirstSubsection("--mouse");
   session->SendKeys({"Escape"});
-  const std::string screen = session->WaitUntilStable(Milliseconds(1500));
+  std::string screen = session->WaitUntilStable(Milliseconds(1500));
+  EXPECT_NE(screen.find("Текст первого раздела."), std::string::npos) << screen;
+  session->SendKeys({"F10"});  // Alt/F10 with the ESC held
+  screen = session->WaitUntilStable(Milliseconds(1000));
   EXPECT_NE(screen.find("Текст первого раздела."), std::string::npos) << screen;
   session->SendKeys({"F10"});
   EXPECT_TRUE(session->WaitForText("screen-ended")) << session->Capture();

@@ -83,8 +83,27 @@ const ParseCase kParseCases[] = {
     {"the entry's Up", Entry::kXterm, {"\033OA"}, {key::kUp}},
     {"a fallback Up", Entry::kXterm, {"\033[A"}, {key::kUp}},
     {"ESC alone, after the delay", Entry::kXterm, {"\033"}, {kEsc}},
-    {"ESC then Down in one burst", Entry::kXterm, {"\033\033[B"}, {kEsc, key::kDown}},
+    // Meta sent as ESC (rxvt-unicode): ESC and a whole key's sequence at once is Alt with it.
+    {"ESC then Down in one burst is Alt/Down, which the PC lacks",
+     Entry::kXterm,
+     {"\033\033[Bb"},
+     {0x3062}},
+    {"ESC then F7 in one burst is Alt/F7", Entry::kXterm, {"\033\033[18~"}, {key::kAltF7}},
+    {"ESC then F1 and F10 in one burst",
+     Entry::kXterm,
+     {"\033\033OP\033\033[21~"},
+     {0x6800, 0x7100}},
+    {"ESC, the delay, then Down are two keys",
+     Entry::kXterm,
+     {"\033", "\033[B"},
+     {kEsc, key::kDown}},
+    {"ESC then a key's sequence cut off by the delay",
+     Entry::kXterm,
+     {"\033\033[1", "b"},
+     {kEsc, 0x3062}},
+    {"ESC then an unknown sequence", Entry::kXterm, {"\033\033[1;9Xb"}, {kEsc, 0x3062}},
     {"ESC ESC", Entry::kXterm, {"\033\033"}, {kEsc, kEsc}},
+    {"ESC ESC ESC", Entry::kXterm, {"\033\033\033"}, {kEsc, kEsc, kEsc}},
     {"the second ESC of two starts afresh", Entry::kXterm, {"\033\033x"}, {kEsc, 0x2D00}},
     {"ESC then a letter is Alt with it", Entry::kXterm, {"\033x"}, {0x2D00}},
     {"ESC then a capital is Alt with its key", Entry::kXterm, {"\033X"}, {0x2D00}},
@@ -185,11 +204,13 @@ TEST(KeyParserWaitTest, WaitsForTheDelayOnlyWhereMoreBytesCouldFollow) {
     KeyStep step;
   };
   const WaitCase cases[] = {
-      {"\033", KeyStep::kUnfinished},     {"\033[", KeyStep::kUnfinished},
-      {"\033[1;5", KeyStep::kUnfinished}, {"\033[9", KeyStep::kUnfinished},
-      {"\033O", KeyStep::kUnfinished},    {"\xD0", KeyStep::kUnfinished},
-      {"\xE2\x95", KeyStep::kUnfinished}, {"", KeyStep::kNone},
-      {"\033\xD1", KeyStep::kUnfinished}, {"\033x", KeyStep::kKey},
+      {"\033", KeyStep::kUnfinished},         {"\033[", KeyStep::kUnfinished},
+      {"\033[1;5", KeyStep::kUnfinished},     {"\033[9", KeyStep::kUnfinished},
+      {"\033O", KeyStep::kUnfinished},        {"\xD0", KeyStep::kUnfinished},
+      {"\xE2\x95", KeyStep::kUnfinished},     {"", KeyStep::kNone},
+      {"\033\xD1", KeyStep::kUnfinished},     {"\033x", KeyStep::kKey},
+      {"\033\033", KeyStep::kUnfinished},     {"\033\033[1", KeyStep::kUnfinished},
+      {"\033[M", KeyStep::kReportUnfinished}, {"\033[M !", KeyStep::kReportUnfinished},
   };
   static KeyParser parser;
   for (const WaitCase& c : cases) {
@@ -281,6 +302,9 @@ TEST(KeyParser, TakesSingleByteCharactersFromTheLocaleTable) {
   EXPECT_EQ(keys, (std::vector<std::uint16_t>{0x0094, 0x00E4, key::kUp, 0x3062, 0x3000, 0x0300}));
 }
 
+// Among the bursts of ParseWithReports: the longer delay of a mouse report passes.
+constexpr char kReportDelayPasses[] = "(the report delay)";
+
 // The mouse's reports, in both of xterm's forms, among keys: what the parser gives, in order,
 // as "key XXXX" and "mouse BUTTON COLUMN ROW press|release". The table holds the fallbacks only:
 // the terminal platform leaves the entry's mouse report out of it.
@@ -291,8 +315,7 @@ std::vector<std::string> ParseWithReports(const std::vector<std::string>& bursts
   std::vector<std::string> given;
   auto take = [&] {
     std::uint16_t key = 0;
-    for (KeyStep step;
-         (step = TakeKey(parser, key)) != KeyStep::kNone && step != KeyStep::kUnfinished;) {
+    for (KeyStep step; (step = TakeKey(parser, key)) == KeyStep::kKey || step == KeyStep::kMouse;) {
       char text[64];
       const MouseReport& r = parser.report;
       if (step == KeyStep::kKey) {
@@ -305,6 +328,11 @@ std::vector<std::string> ParseWithReports(const std::vector<std::string>& bursts
     }
   };
   for (const std::string& burst : bursts) {
+    if (burst == kReportDelayPasses) {
+      PassReportDelay(parser);
+      take();
+      continue;
+    }
     for (char c : burst) {
       PutKeyByte(parser, static_cast<Byte>(c));
       take();
@@ -329,8 +357,12 @@ TEST(KeyParserMouseTest, GivesWholeReportsAndNeverKeysFromTheirBytes) {
       {"X10 press", {"\033[M !\""}, {"mouse 0 1 2 press"}},
       {"X10 release", {"\033[M#!!"}, {"mouse 3 1 1 release"}},
       {"X10 beyond column 95", {"\033[M \xFF!"}, {"mouse 0 223 1 press"}},
-      {"SGR cut off by the delay", {"\033[<0;8", "x"}, {"key 2D78"}},
-      {"X10 cut off by the delay", {"\033[M ", "x"}, {"key 2D78"}},
+      // A report's rest that comes after the escape delay (over a slow line) is still its own.
+      {"SGR split by the escape delay", {"\033[<0;8", ";5M"}, {"mouse 0 8 5 press"}},
+      {"X10 split by the escape delay", {"\033[M", " /%"}, {"mouse 0 15 5 press"}},
+      {"X10 split twice", {"\033[M ", "/", "%b"}, {"mouse 0 15 5 press", "key 3062"}},
+      {"SGR given up after its own delay", {"\033[<0;8", kReportDelayPasses, "x"}, {"key 2D78"}},
+      {"X10 given up after its own delay", {"\033[M ", kReportDelayPasses, "x"}, {"key 2D78"}},
       {"SGR broken off by a key's ESC", {"\033[<0;8\033[B"}, {"key 5000"}},
       {"SGR with another final byte", {"\033[<0;8;5Xb"}, {"key 3062"}},
       {"SGR with two numbers", {"\033[<0;8Mb"}, {"key 3062"}},

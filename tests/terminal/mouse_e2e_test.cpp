@@ -166,19 +166,26 @@ TEST_F(MouseTest, TheWheelScrollsAsUpAndDown) {
   }
 }
 
-// A report cut short is dropped once the escape delay has passed: the keys after it arrive.
-TEST_F(MouseTest, ACutReportTakesNoKeyWithIt) {
+// A report whose rest comes after the escape delay (a slow line) is still a report, none of its
+// bytes a key; one whose rest never comes is dropped after the report's own delay, and the keys
+// after it arrive.
+TEST_F(MouseTest, AReportSplitByADelayTypesNothing) {
   for (const char* term : {"tmux-256color", "xterm-256color"}) {
     SCOPED_TRACE(term);
     auto session = Start(term, Size{80, 25});
     session->SendKeys({"F7"});
     ASSERT_TRUE(session->WaitForText("Введите обpаз для поиска")) << session->Capture();
     session->SendBytes("\033[<0;8");
-    session->WaitUntilStable();
-    session->SendText("xy");
+    session->WaitUntilStable(Milliseconds(200));
+    session->SendBytes(";5M");
+    session->SendBytes("\033[M");
+    session->WaitUntilStable(Milliseconds(200));
+    session->SendBytes(" /%");
+    session->SendText("x");
+    EXPECT_TRUE(session->WaitForText("║ x ")) << session->Capture();
     session->SendBytes("\033[M ");
-    session->WaitUntilStable();
-    session->SendText("z");
+    session->WaitUntilStable(Milliseconds(1500));  // past the report's delay
+    session->SendText("yz");
     EXPECT_TRUE(session->WaitForText("║ xyz ")) << session->Capture();
   }
 }

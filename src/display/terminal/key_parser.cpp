@@ -66,6 +66,25 @@ void DropHeld(KeyParser& parser, int count) {
   parser.held_count -= count;
 }
 
+// The table's sequence that the held bytes from index from on begin with (the shortest, as curses
+// reads them), or 0; longer: whether a sequence of the table may yet be completed by bytes to come.
+int MatchSequence(const KeyParser& parser, int from, bool& longer) {
+  const Byte* held = parser.held + from;
+  const int count = parser.held_count - from;
+  int found = 0;
+  longer = false;
+  for (int k = 1; k <= parser.count; ++k) {
+    const KeySequence& sequence = parser.sequences[k];
+    if (sequence.length > count) {
+      longer = longer || SameStart(sequence.bytes, held, count);
+    } else if (SameStart(sequence.bytes, held, sequence.length) &&
+               (found == 0 || sequence.length < parser.sequences[found].length)) {
+      found = k;
+    }
+  }
+  return found;
+}
+
 // The bytes an escape sequence the table lacks takes from the front of the held bytes: ESC O
 // and one byte, or ESC [ up to its final byte (40h to 7Eh); 0 if it has not ended yet.
 int UnknownSequenceLength(const KeyParser& parser) {
@@ -78,10 +97,11 @@ int UnknownSequenceLength(const KeyParser& parser) {
 
 constexpr int kMaxReportNumber = 9999;
 
-// Whether the held bytes start a mouse report: ESC [ < or ESC [ M.
-bool StartsMouseReport(const KeyParser& parser) {
-  return parser.held_count >= 3 && parser.held[0] == kEscape && parser.held[1] == '[' &&
-         (parser.held[2] == '<' || parser.held[2] == 'M');
+// Whether the held bytes from index from on start a mouse report: ESC [ < or ESC [ M.
+bool StartsMouseReport(const KeyParser& parser, int from = 0) {
+  const Byte* held = parser.held + from;
+  return parser.held_count - from >= 3 && held[0] == kEscape && held[1] == '[' &&
+         (held[2] == '<' || held[2] == 'M');
 }
 
 enum class Report { kWhole, kUnfinished, kMalformed };
@@ -148,6 +168,7 @@ void ResetKeyParser(KeyParser& parser) {
   parser.count = 0;
   parser.held_count = 0;
   parser.delay_passed = false;
+  parser.report_delay_passed = false;
   parser.single_byte = false;
 }
 
@@ -198,10 +219,16 @@ void PutKeyByte(KeyParser& parser, Byte byte) {
   if (parser.held_count == kHeldKeyBytes) return;
   parser.held[parser.held_count++] = byte;
   parser.delay_passed = false;
+  parser.report_delay_passed = false;
 }
 
 void PassKeyDelay(KeyParser& parser) {
   parser.delay_passed = true;
+}
+
+void PassReportDelay(KeyParser& parser) {
+  parser.delay_passed = true;
+  parser.report_delay_passed = true;
 }
 
 KeyStep TakeKey(KeyParser& parser, std::uint16_t& key) {
@@ -210,17 +237,8 @@ KeyStep TakeKey(KeyParser& parser, std::uint16_t& key) {
     const bool now = parser.delay_passed || parser.held_count == kHeldKeyBytes;
     const Byte* held = parser.held;
     // A sequence of the table ends at the first byte where one does, as curses reads them.
-    int found = 0;
     bool longer = false;
-    for (int k = 1; k <= parser.count; ++k) {
-      const KeySequence& sequence = parser.sequences[k];
-      if (sequence.length > parser.held_count) {
-        longer = longer || SameStart(sequence.bytes, held, parser.held_count);
-      } else if (SameStart(sequence.bytes, held, sequence.length) &&
-                 (found == 0 || sequence.length < parser.sequences[found].length)) {
-        found = k;
-      }
-    }
+    const int found = MatchSequence(parser, 0, longer);
     if (found != 0) {
       DropHeld(parser, parser.sequences[found].length);
       key = parser.sequences[found].key;
@@ -229,12 +247,15 @@ KeyStep TakeKey(KeyParser& parser, std::uint16_t& key) {
     }
     if (longer && !now) return KeyStep::kUnfinished;
     // The mouse's reports, which the terminal platform leaves out of the table: no key starts as
-    // they do, and a report's bytes must never become keys.
+    // they do, and a report's bytes must never become keys, even when its rest comes late (over
+    // a slow line); only the longer delay of a report gives it up.
     if (StartsMouseReport(parser)) {
       int length = 0;
       const Report report = ReadMouseReport(parser, length);
       if (report == Report::kUnfinished) {
-        if (!now) return KeyStep::kUnfinished;
+        if (!parser.report_delay_passed && parser.held_count < kHeldKeyBytes) {
+          return KeyStep::kReportUnfinished;
+        }
         DropHeld(parser, parser.held_count);
         continue;
       }
@@ -251,7 +272,21 @@ KeyStep TakeKey(KeyParser& parser, std::uint16_t& key) {
         continue;
       }
       if (parser.held_count == 1 && !now) return KeyStep::kUnfinished;
-      // ESC alone, or before another ESC (which starts afresh), is the Esc key.
+      // Terminals that send Meta as ESC (rxvt-unicode) give Alt with a special key as ESC and the
+      // key's sequence at once.
+      if (held[1] == kEscape) {
+        if (parser.held_count == 2 && !now) return KeyStep::kUnfinished;
+        bool after_longer = false;
+        const int after = MatchSequence(parser, 1, after_longer);
+        if (after == 0 && after_longer && !now) return KeyStep::kUnfinished;
+        if (after != 0) {
+          DropHeld(parser, 1 + parser.sequences[after].length);
+          key = key::AltOf(parser.sequences[after].key);
+          if (key != 0) return KeyStep::kKey;
+          continue;
+        }
+      }
+      // ESC alone, or before another ESC that starts no key's sequence, is the Esc key.
       if (parser.held_count == 1 || held[1] == kEscape) {
         DropHeld(parser, 1);
         key = key::kEsc;

@@ -33,7 +33,8 @@ struct KeyParser {
   int count;
   Byte held[kHeldKeyBytes];  // bytes received that have not yet made a key
   int held_count;
-  bool delay_passed;  // the escape delay has passed since the last byte
+  bool delay_passed;         // the escape delay has passed since the last byte
+  bool report_delay_passed;  // and so has the longer delay of a mouse report
   // Typed characters come in UTF-8, or in a locale's single-byte character set: one byte each,
   // the character given by this table (0 = none).
   bool single_byte;
@@ -69,14 +70,25 @@ void BindLinuxConsoleKeys(KeyParser& parser);
 // Takes one byte from the terminal; a byte that finds the held bytes full is dropped.
 void PutKeyByte(KeyParser& parser, Byte byte);
 
-// The escape delay has passed without a further byte: what is held is decided now.
+// The escape delay has passed without a further byte: what is held is decided now, but for a
+// mouse report begun, whose rest may come later.
 void PassKeyDelay(KeyParser& parser);
 
+// The longer delay of a mouse report (kReportDelay) has passed without a further byte: what is
+// held is decided now, an unfinished report dropped.
+void PassReportDelay(KeyParser& parser);
+
+// How long the rest of a mouse report is waited for once ESC [ M or ESC [ < has come, in
+// milliseconds: long enough for a slow line, short enough that a report cut off for good holds
+// the keys after it no longer than a blink.
+inline constexpr int kReportDelay = 1000;
+
 enum class KeyStep {
-  kKey,         // a key is given
-  kMouse,       // a mouse report is given, in parser.report
-  kNone,        // nothing is held
-  kUnfinished,  // the bytes held may yet become a key: wait at most the escape delay for more
+  kKey,               // a key is given
+  kMouse,             // a mouse report is given, in parser.report
+  kNone,              // nothing is held
+  kUnfinished,        // the bytes held may yet become a key: wait at most the escape delay for more
+  kReportUnfinished,  // a mouse report has begun: wait at most kReportDelay for its rest
 };
 
 // Gives the next key or mouse report of the bytes held, if they make one; bytes that make no

@@ -167,12 +167,18 @@ std::uint16_t ReadPlatformInput(int wait_milliseconds) {
       if (key != 0) return Deliver(key);
       continue;
     }
-    timeout(step == KeyStep::kUnfinished ? escape_delay : wait_milliseconds);
+    timeout(step == KeyStep::kUnfinished         ? escape_delay
+            : step == KeyStep::kReportUnfinished ? kReportDelay
+                                                 : wait_milliseconds);
     int input = getch();
     if (input == ERR) {
       if (wait_milliseconds != 0) CheckTerminalInput();  // a hung-up terminal gives ERR at once
       if (step == KeyStep::kNone) return 0;
-      PassKeyDelay(parser);
+      if (step == KeyStep::kReportUnfinished) {
+        PassReportDelay(parser);
+      } else {
+        PassKeyDelay(parser);
+      }
     } else if (input == KEY_RESIZE) {
       cell_screen.repaint = true;
       // On the user's screen the resize must not bring full-screen mode back by itself.
