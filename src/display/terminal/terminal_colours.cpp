@@ -20,7 +20,7 @@ void SetUpColours(bool theme_colours) {
   colours = ColourMode::kNone;
   std::memset(pair_made, 0, sizeof pair_made);
   if (!has_colors() || start_color() == ERR) return;
-  bool default_colours = use_default_colors() == OK;
+  use_default_colors();
   if (COLORS >= 256 && COLOR_PAIRS > 128 && !theme_colours) {
     // The fixed part of the palette, which themes leave alone, shows the PC's own colours.
     for (int cga = 0; cga < 16; ++cga)
@@ -31,8 +31,8 @@ void SetUpColours(bool theme_colours) {
       shown_as[cga] = static_cast<short>(kCgaToAnsi[cga & 7] + (cga & 8));
     colours = ColourMode::kPairs;
   } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-    // With only 64 pairs, pair 0 itself has to be black on black.
-    if (COLOR_PAIRS == 64 || !default_colours) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    // With only 64 pairs, black on black (which the reader never shows) has pair 0, so that the
+    // size notice, the surround and host cells stay in the terminal's own colours.
     int first = COLOR_PAIRS > 64 ? 1 : 0;
     for (int bg = 0; bg < 8; ++bg) {
       for (int fg = 0; fg < 8; ++fg) {

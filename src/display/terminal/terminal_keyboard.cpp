@@ -27,6 +27,23 @@ constexpr int kExtendedKeyCodes = 512;
 KeyParser parser;
 int escape_delay;  // milliseconds
 MouseEvent last_mouse;
+bool button_held;  // a report of a button pressed came, and none of its release yet
+
+// How long the release of a button held is waited for when the reader leaves its screen: a
+// click's press and release come a tenth of a second or so apart.
+constexpr int kReleaseWait = 500;
+
+// Notes from a report whether a button is held: pressed (buttons 1 to 3, not the wheel, not a
+// motion) or released.
+void NoteButton(const MouseReport& report) {
+  constexpr int kMotionBit = 32;
+  constexpr int kWheelBit = 64;
+  if (report.release || (report.button & 3) == 3) {
+    button_held = false;
+  } else if ((report.button & (kMotionBit | kWheelBit)) == 0) {
+    button_held = true;
+  }
+}
 // What a key read gives the program. Ctrl/L also has the whole terminal drawn again (whatever
 // else wrote to it) at the next showing.
 std::uint16_t Deliver(std::uint16_t code) {
@@ -163,6 +180,7 @@ std::uint16_t ReadPlatformInput(int wait_milliseconds) {
     if (step == KeyStep::kKey) return Deliver(key);
     if (step == KeyStep::kMouse) {
       const MouseReport& report = parser.report;
+      NoteButton(report);
       key = MouseKey(ReportAction(report), report.column - 1, report.row - 1);
       if (key != 0) return Deliver(key);
       continue;
@@ -194,6 +212,26 @@ std::uint16_t ReadPlatformInput(int wait_milliseconds) {
       PutKeyByte(parser, static_cast<Byte>(input));
     }
   }
+}
+
+void TakeMouseRelease() {
+  const std::uint64_t deadline = MonotonicMilliseconds() + kReleaseWait;
+  while (button_held) {
+    std::uint16_t key = 0;
+    const KeyStep step = TakeKey(parser, key);
+    if (step == KeyStep::kMouse) {
+      NoteButton(parser.report);
+      continue;
+    }
+    if (step == KeyStep::kKey) continue;  // typed while the button was held: gone with it
+    const std::uint64_t now = MonotonicMilliseconds();
+    if (now >= deadline) break;
+    timeout(static_cast<int>(deadline - now));
+    const int input = getch();
+    if (input == ERR) break;
+    if (input >= 0 && input <= 0xFF) PutKeyByte(parser, static_cast<Byte>(input));
+  }
+  button_held = false;
 }
 
 void PauseFor(int milliseconds) {

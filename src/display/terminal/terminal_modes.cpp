@@ -103,29 +103,38 @@ int KeepLeaveByte(int byte) {
   return byte;
 }
 
-// Curses writes a carriage return after leaving the alternate screen, which would put the
-// user's cursor back at the start of its line: the alternate screen is left after curses is
-// done, so that the terminal's own saved cursor stands.
-void EndCursesWindow() {
-  def_prog_mode();
-  char* leave = exit_ca_mode;
-  exit_ca_mode = nullptr;
-  endwin();
-  exit_ca_mode = leave;
-  if (leave == nullptr) return;
-  leave_length = 0;
-  tputs(leave, 1, KeepLeaveByte);
-  for (int done = 0; done < leave_length;) {
-    ssize_t n =
-        write(terminal, leave_sequence + done, static_cast<std::size_t>(leave_length - done));
+void WriteToTerminal(const char* bytes, int length) {
+  for (int done = 0; done < length;) {
+    ssize_t n = write(terminal, bytes + done, static_cast<std::size_t>(length - done));
     if (n <= 0 && errno != EINTR) break;
     if (n > 0) done += static_cast<int>(n);
   }
 }
 
-void LeaveFullScreen() {
+// Curses writes a carriage return after leaving the alternate screen, which would put the
+// user's cursor back at the start of its line: the alternate screen is left after curses is
+// done, so that the terminal's own saved cursor stands. A terminal without an alternate screen
+// keeps the reader's last picture, the cursor on its bottom line: with fresh_line, what follows
+// (the console's text, a message at the end) goes on a new line below it instead of over it.
+void EndCursesWindow(bool fresh_line) {
+  TakeMouseRelease();
+  def_prog_mode();
+  char* leave = exit_ca_mode;
+  exit_ca_mode = nullptr;
+  endwin();
+  exit_ca_mode = leave;
+  if (leave == nullptr || *leave == '\0') {
+    if (fresh_line) WriteToTerminal("\n", 1);
+    return;
+  }
+  leave_length = 0;
+  tputs(leave, 1, KeepLeaveByte);
+  WriteToTerminal(leave_sequence, leave_length);
+}
+
+void LeaveFullScreen(bool fresh_line) {
   if (Mode() != TerminalMode::kFullScreen) return;
-  EndCursesWindow();
+  EndCursesWindow(fresh_line);
   SetMode(TerminalMode::kShell);
 }
 
@@ -168,12 +177,12 @@ void MarkShellMode() {
 
 void ShowScreen(ShowPurpose purpose) {
   if (AllHostCells()) {
-    LeaveFullScreen();
+    LeaveFullScreen(purpose == ShowPurpose::kConsole || purpose == ShowPurpose::kEnd);
     if (purpose == ShowPurpose::kKeys) {
       if (!started) {
         StartCurses();
         untouchwin(stdscr);
-        LeaveFullScreen();
+        LeaveFullScreen(false);
       }
       if (Mode() == TerminalMode::kShell) {
         reset_prog_mode();
@@ -203,13 +212,13 @@ void ShowScreen(ShowPurpose purpose) {
     cell_screen.repaint = true;
   }
   PaintCells();
-  if (purpose == ShowPurpose::kConsole) LeaveFullScreen();
+  if (purpose == ShowPurpose::kConsole) LeaveFullScreen(true);
 }
 
 void RestoreTerminal() {
   if (!started) return;
   if (Mode() == TerminalMode::kFullScreen) {
-    EndCursesWindow();
+    EndCursesWindow(true);
   } else if (Mode() == TerminalMode::kHostKeys) {
     reset_shell_mode();
   }

@@ -73,6 +73,11 @@ void PrepareEndRestore();
 // keypad(stdscr, TRUE).
 void StartKeyboard();
 
+// Before the terminal's own screen comes back: where the last mouse report was a button's press,
+// waits a moment for its release and takes it, so that it is not left in the input for the shell
+// or the command after the reader. Nothing else is read.
+void TakeMouseRelease();
+
 // --- terminal_process.cpp ---
 
 // ConsoleReadLine on a terminal (a descriptor open for reading and writing); at the end of input
