@@ -48,10 +48,9 @@ void EndLine(Decoder& d, const StreamReader& reader) {
     int first = FindNotChar(reader.line, kBlank, 1, kLineWidth, 1);
     if (first > 0) {
       int last = FindNotChar(reader.line, kBlank, kLineWidth, 1, -1);
-      int n = last - first + 1;
-      int start = (77 - n) / 2 + 1;
-      CopyChars(reader.line + first - 1, line + start - 1, static_cast<std::int16_t>(n));
-      shift = start - first;
+      shift = CentringShift(reader.line);
+      CopyChars(reader.line + first - 1, line + first + shift - 1,
+                static_cast<std::int16_t>(last - first + 1));
     }
   } else {
     CopyChars(reader.line, line, static_cast<std::int16_t>(reader.column));
@@ -228,6 +227,14 @@ void StartStream(StreamReader& reader, const Byte* bytes, int position) {
 
 StreamEvent ReadStream(StreamReader& reader) {
   return NextEvent(reader);
+}
+
+int CentringShift(const TextLine& line) {
+  int first = FindNotChar(line, kBlank, 1, kLineWidth, 1);
+  if (first <= 0) return 0;
+  int last = FindNotChar(line, kBlank, kLineWidth, 1, -1);
+  int start = (77 - (last - first + 1)) / 2 + 1;
+  return start - first;
 }
 
 void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer& buffer,

@@ -16,6 +16,11 @@
 void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer& buffer,
                       TextBuffer& text, LinkTable& links);
 
+// How far a centred line's characters, and its references, move on the screen: its text, from
+// the first to the last non-blank column of the stored line (blank padded), goes to the middle
+// of the 78 columns. 0 for a line of blanks.
+int CentringShift(const TextLine& line);
+
 // The separator line of the subsection decoded last (the line before its additional-information
 // block), or 0 when it has none.
 int LastSeparatorLine();

@@ -40,6 +40,9 @@ int RunRefs(const Arguments& args, std::ostream& out, std::ostream& err);
 // view SOURCE...: builds the sources into a temporary database and runs the reader on it.
 int RunView(const Arguments& args, std::ostream& out, std::ostream& err);
 
+// lsp: a Language Server Protocol server for help sources on standard input and output.
+int RunLsp(const Arguments& args, std::ostream& out, std::ostream& err);
+
 // The whole tool: args[0] is a subcommand, or --help, --version or --list-commands (the
 // command names one a line, left out of the help).
 int RunTool(const Arguments& args, std::ostream& out, std::ostream& err);

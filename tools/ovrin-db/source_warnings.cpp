@@ -5,6 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "ovrin-db/text_codes.h"
+
+namespace {
+
+// The characters of a reference's target as written: its name, or # and the number.
+int TargetLength(const SourceLink& link) {
+  if (!link.name.empty()) return static_cast<int>(DecodeUtf8(link.name).size());
+  return 1 + static_cast<int>(std::to_string(link.number).size());
+}
+
+}  // namespace
+
 void WarnAboutSources(const SourceDatabase& database, DiagnosticList& diagnostics,
                       std::size_t max_reports) {
   auto full = [&] { return max_reports != 0 && diagnostics.size() >= max_reports; };
@@ -23,12 +35,14 @@ void WarnAboutSources(const SourceDatabase& database, DiagnosticList& diagnostic
               diagnostics, link.name_place,
               "reference to subsection " + std::to_string(link.number) + ", which does not exist",
               Severity::kWarning);
+          MarkLastReport(diagnostics, TargetLength(link));
         } else if (!all[k].has_text) {
           ReportAt(diagnostics, link.name_place,
                    "reference to '" +
                        (all[k].name.empty() ? "#" + std::to_string(link.number) : all[k].name) +
                        "', which has no text",
                    Severity::kWarning);
+          MarkLastReport(diagnostics, TargetLength(link));
         }
       }
     }
@@ -56,6 +70,7 @@ void WarnAboutSources(const SourceDatabase& database, DiagnosticList& diagnostic
       ReportAt(diagnostics, subsection.place,
                "subsection '" + subsection.name + "' is unreachable from subsection 1",
                Severity::kWarning);
+      MarkLastReport(diagnostics, static_cast<int>(DecodeUtf8(subsection.name).size()));
     }
   }
 }

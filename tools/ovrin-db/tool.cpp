@@ -25,6 +25,7 @@ constexpr ToolCommand kCommands[] = {
      RunSearch},
     {"refs", "FILE TARGET", "list the references to a subsection", RunRefs},
     {"view", "SOURCE...", "build sources into a temporary database and read it", RunView},
+    {"lsp", "", "serve an editor as a language server for help sources", RunLsp},
 };
 
 // The summaries start in one column, after the widest name and synopsis.
