@@ -32,6 +32,18 @@ inline const wchar_t* WideFileName(const char* name) {
   return nullptr;
 }
 
+// The descriptor if it is open on a regular file, else -1 with errno EINVAL, the descriptor
+// closed.
+inline int RegularFileOrClose(int descriptor) {
+  struct _stat64 file {};
+  if (_fstat64(descriptor, &file) != 0 || (file.st_mode & _S_IFREG) == 0) {
+    _close(descriptor);
+    errno = EINVAL;
+    return -1;
+  }
+  return descriptor;
+}
+
 // Opens a regular file to read (binary); -1 with errno otherwise: EISDIR for a directory, which
 // Windows refuses as access denied, EINVAL for anything else that is no regular file, ENOENT for
 // a name Windows cannot have (a '?' in it, say).
@@ -49,13 +61,7 @@ inline int OpenRegularFileToRead(const char* name) {
     }
     return -1;
   }
-  struct _stat64 file {};
-  if (_fstat64(descriptor, &file) != 0 || (file.st_mode & _S_IFREG) == 0) {
-    _close(descriptor);
-    errno = EINVAL;
-    return -1;
-  }
-  return descriptor;
+  return RegularFileOrClose(descriptor);
 }
 
 // Creates a new file to write (binary); -1 with errno EEXIST if anything has the name, a
@@ -91,12 +97,9 @@ inline bool EndsDirectory(unsigned char byte) {
   return byte == '/';
 }
 
-// Opens a regular file to read; -1 with errno otherwise: EISDIR for a directory, EINVAL for
-// anything else that is no regular file. The open does not wait, so that a FIFO of that name
-// cannot hold the reader; reads on the file block as usual.
-inline int OpenRegularFileToRead(const char* name) {
-  const int descriptor = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return -1;
+// The descriptor if it is open on a regular file, reads on it blocking, else -1 with errno (EISDIR
+// for a directory, EINVAL for anything else), the descriptor closed.
+inline int RegularFileOrClose(int descriptor) {
   struct stat file {};
   const bool regular = fstat(descriptor, &file) == 0 && S_ISREG(file.st_mode);
   if (!regular || fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
@@ -106,6 +109,14 @@ inline int OpenRegularFileToRead(const char* name) {
     return -1;
   }
   return descriptor;
+}
+
+// Opens a regular file to read; -1 with errno otherwise: EISDIR for a directory, EINVAL for
+// anything else that is no regular file. The open does not wait, so that a FIFO of that name
+// cannot hold the reader; reads on the file block as usual.
+inline int OpenRegularFileToRead(const char* name) {
+  const int descriptor = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  return descriptor < 0 ? -1 : RegularFileOrClose(descriptor);
 }
 
 // Creates a new file to write, mode 0644 less the umask; -1 with errno EEXIST if anything has

@@ -72,17 +72,40 @@ void OpenDatabase(ProgramPath& path, std::int16_t& status) {
   OpenDatabaseFile(reinterpret_cast<const char*>(path.text), status);
 }
 
-void OpenDatabaseFile(const char* name, std::int16_t& status) {
-  CloseDatabase();
+namespace {
+
+// Takes name for the database's messages; false (ENAMETOOLONG) where it does not fit.
+bool NameDatabase(const char* name) {
   const std::size_t length = std::strlen(name);
   if (length >= sizeof database_name) {
     errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(database_name, name, length + 1);
+  return true;
+}
+
+}  // namespace
+
+void OpenDatabaseFile(const char* name, std::int16_t& status) {
+  CloseDatabase();
+  if (!NameDatabase(name)) {
     status = -1;
     return;
   }
-  std::memcpy(database_name, name, length + 1);
   // Anything but a regular file fails as a missing one does.
   database = OpenRegularFileToRead(database_name);
+  if (database < 0) status = -1;
+}
+
+void OpenDatabaseDescriptor(int descriptor, const char* name, std::int16_t& status) {
+  CloseDatabase();
+  if (descriptor < 0 || !NameDatabase(name)) {
+    if (descriptor >= 0) close(descriptor);
+    status = -1;
+    return;
+  }
+  database = RegularFileOrClose(descriptor);
   if (database < 0) status = -1;
 }
 

@@ -36,6 +36,10 @@ void OpenDatabase(ProgramPath& path, std::int16_t& status);
 // EISDIR for a directory, EINVAL for any other file that is not a regular one.
 void OpenDatabaseFile(const char* name, std::int16_t& status);
 
+// The same for a descriptor already open (a duplicate of standard input, for the tool), named
+// name in messages; the descriptor is the database's from then on, or closed.
+void OpenDatabaseDescriptor(int descriptor, const char* name, std::int16_t& status);
+
 // Why the database open now would end the reader at once, before its first screen, or null
 // when it would not: the file is shorter than the header record, the directory runs past its
 // end, or subsection 1 has no text or its stream starts outside the file. Reads no record into

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -205,6 +206,23 @@ TEST_F(WineTest, CyrillicNamesOfTheProgramsFolderAndOfTheDatabase) {
     session->SendKeys({"F10"});
     EXPECT_EQ(session->WaitForExit(), std::optional<int>(7)) << session->Capture();
   }
+}
+
+// ovrin-db.exe takes "-" for a database on standard input, as on Linux.
+TEST_F(WineTest, TheToolReadsADatabaseOnStandardInput) {
+  const std::string tool = kWindowsBuild + "/ovrin-db.exe";
+  const std::string command = "WINEPREFIX='" + kWindowsBuild + "/wine-prefix' WINEDEBUG=-all '" +
+                              kWine + "' '" + tool + "' dump - < '" + kSampleDatabase + "' 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char part[4096];
+  for (std::size_t n; (n = std::fread(part, 1, sizeof part, pipe)) > 0;)
+    out.append(part, n);
+  const int status = pclose(pipe);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("\nsubsections "), std::string::npos) << out;
+  EXPECT_EQ(out.find("cannot open"), std::string::npos) << out;
 }
 
 TEST_F(WineTest, AMissingDatabaseIsABoxAndStatus7) {

@@ -336,7 +336,13 @@ int ReadAndScanDatabase(const std::string& command, const std::string& file, boo
 
 bool OpenScannedDatabase(const std::string& file, std::string& reason) {
   std::int16_t status = 0;
-  OpenDatabaseFile(InputPath(file).c_str(), status);
+  // Standard input is read in place as a file is, through a descriptor of its own: Windows has
+  // no name for it that every system call takes.
+  if (file == "-") {
+    OpenDatabaseDescriptor(dup(STDIN_FILENO), file.c_str(), status);
+  } else {
+    OpenDatabaseFile(file.c_str(), status);
+  }
   if (status == 0) return true;
   reason = std::strerror(errno);
   return false;

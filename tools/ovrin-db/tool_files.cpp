@@ -81,9 +81,14 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& rea
   return true;
 }
 
+namespace {
+
+// The path to open for an input: standard input's for "-", else path.
 std::string InputPath(const std::string& path) {
   return path == "-" ? "/dev/stdin" : path;
 }
+
+}  // namespace
 
 int OpenDatabaseInput(const std::string& path, long& size, std::string& reason) {
   // Without O_NONBLOCK the open of a FIFO would wait for a writer.

@@ -12,9 +12,6 @@ inline constexpr long kMaxSourceBytes = 64L * 1024 * 1024;
 // reason.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& reason);
 
-// The path to open for an input: standard input's for "-", else path.
-std::string InputPath(const std::string& path);
-
 // Opens a database for reading in place: only a regular file (a device or a FIFO never ends),
 // standard input ("-") too when it is one. Returns the descriptor and the file's size, or -1
 // with the reason.

@@ -150,18 +150,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& rea
   return true;
 }
 
-std::string InputPath(const std::string& path) {
-  // The reader's file calls take names in UTF-8, as the tool keeps them; standard input is
-  // named by its file's full path.
-  if (path != "-") return path;
-  std::wstring resolved(32768, L'\0');
-  const DWORD length = GetFinalPathNameByHandleW(GetStdHandle(STD_INPUT_HANDLE), resolved.data(),
-                                                 static_cast<DWORD>(resolved.size()), 0);
-  if (length == 0 || length >= resolved.size()) return path;
-  resolved.resize(length);
-  return Utf8Name(resolved);
-}
-
 int OpenDatabaseInput(const std::string& path, long& size, std::string& reason) {
   if (path != "-" && IsDirectory(WideName(path))) {
     reason = "is a directory";
