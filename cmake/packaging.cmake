@@ -1,6 +1,6 @@
 # What `cmake --install` lays out and `cpack -G DEB` packs: the reader and its database in one
-# directory with a link in bin, the tool, the manual pages compressed as Debian keeps them, and
-# the documentation with the copyright file.
+# directory with a link in bin, the tool, the manual pages compressed as Debian keeps them, the
+# documentation with the copyright file, and the editors' files for help sources.
 
 # Installed, the reader and its database share one directory; bin/ovrin links to it, and the
 # reader finds the database beside its real file. The link is relative, so it holds in a
@@ -42,6 +42,23 @@ install(FILES "${compressed_dir}/ovrin-source.5.gz" DESTINATION share/man/man5)
 file(GLOB documents CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
 install(FILES README.md ${documents} packaging/copyright "${compressed_dir}/changelog.gz"
         DESTINATION share/doc/ovrin)
+# The editors' files for help sources: Vim's syntax, file type detection and file type plugin
+# where Vim (share/vim/vimfiles) and Neovim (share/nvim/site) look for them, and the TextMate
+# grammar, which VS Code, Sublime Text, Kate and other highlighters read.
+foreach(editor_dir share/vim/vimfiles share/nvim/site)
+  foreach(kind ftdetect ftplugin syntax)
+    install(FILES editors/vim/${kind}/ovrin.vim DESTINATION ${editor_dir}/${kind})
+  endforeach()
+endforeach()
+install(FILES editors/textmate/ovrin.tmLanguage.json DESTINATION share/ovrin)
+# VS Code's extension for the file type and the grammar, to link into ~/.vscode/extensions; its
+# grammar is the one above, through a relative link.
+install(FILES editors/vscode/package.json editors/vscode/language-configuration.json
+        DESTINATION share/ovrin/vscode)
+install(CODE [[
+  file(CREATE_LINK "../ovrin.tmLanguage.json"
+       "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/ovrin/vscode/ovrin.tmLanguage.json" SYMBOLIC)
+]])
 # Two findings of lintian that hold by design: curses is linked into the reader statically, so
 # that it needs nothing but libc, and the database's name, which the reader opens, looks like
 # an editor's backup to lintian. Only the Debian package holds them: a component that a plain

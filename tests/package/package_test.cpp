@@ -163,11 +163,21 @@ const Shipped kShipped[] = {
     {"share/doc/ovrin/terminal.md", "docs/terminal.md", false, false},
     {"share/doc/ovrin/copyright", "packaging/copyright", false, false},
     {"share/lintian/overrides/ovrin", "packaging/lintian-overrides", false, false},
+    {"share/vim/vimfiles/ftdetect/ovrin.vim", "editors/vim/ftdetect/ovrin.vim", false, false},
+    {"share/vim/vimfiles/ftplugin/ovrin.vim", "editors/vim/ftplugin/ovrin.vim", false, false},
+    {"share/vim/vimfiles/syntax/ovrin.vim", "editors/vim/syntax/ovrin.vim", false, false},
+    {"share/nvim/site/ftdetect/ovrin.vim", "editors/vim/ftdetect/ovrin.vim", false, false},
+    {"share/nvim/site/ftplugin/ovrin.vim", "editors/vim/ftplugin/ovrin.vim", false, false},
+    {"share/nvim/site/syntax/ovrin.vim", "editors/vim/syntax/ovrin.vim", false, false},
+    {"share/ovrin/ovrin.tmLanguage.json", "editors/textmate/ovrin.tmLanguage.json", false, false},
+    {"share/ovrin/vscode/package.json", "editors/vscode/package.json", false, false},
+    {"share/ovrin/vscode/ovrin.tmLanguage.json", "editors/textmate/ovrin.tmLanguage.json", false,
+     false},
 };
 
-// Every page and document as in the source (the manual pages as the build filled them in); the
-// compressed ones as gzip -9n makes them, with neither a file name nor a time in the header, as
-// Debian wants them.
+// Every page, document and editor's file as in the source (the manual pages as the build filled
+// them in); the compressed ones as gzip -9n makes them, with neither a file name nor a time in the
+// header, as Debian wants them.
 TEST_F(PackageTest, PagesAndDocumentsAsInTheSource) {
   for (const Shipped& file : kShipped) {
     SCOPED_TRACE(file.installed);
