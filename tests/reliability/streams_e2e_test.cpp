@@ -91,14 +91,27 @@ TEST_P(StreamsTest, TheShellPromptIsOnTheTerminalWhenOutputIsRedirected) {
   reader->ExpectTerminalGivenBack();
 }
 
-// Standard output into a pipe whose reader has gone: the exit message fails, the reader does
-// not die of SIGPIPE.
-TEST_P(StreamsTest, APipeWithoutReader) {
-  auto reader = Start(Launch("{ ./ovrin; echo $? >ovrin.status; } | true"));
-  reader->Press("Down");
-  reader->Press("F10");
-  EXPECT_EQ(WaitForFile(*reader, "ovrin.status"), "7\n");
-  reader->ExpectTerminalGivenBack();
+// Standard output into a pipe whose reader has gone, or onto a full disk: the exit message
+// fails and the failure is reported, the reader does not die of SIGPIPE, and the end keeps its
+// status.
+TEST_P(StreamsTest, AFailedExitMessageIsReported) {
+  struct Case {
+    const char* launch;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"{ ./ovrin; echo $? >ovrin.status; } | true", "Broken pipe"},
+      {"./ovrin >/dev/full; echo $? >ovrin.status", "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.launch);
+    auto reader = Start(Launch(c.launch));
+    reader->Press("Down");
+    reader->Press("F10");
+    EXPECT_EQ(WaitForFile(*reader, "ovrin.status"), "7\n");
+    EXPECT_EQ(reader->Stderr(), std::string("ovrin: write standard output: ") + c.reason + "\n");
+    reader->ExpectTerminalGivenBack();
+  }
 }
 
 TEST_P(StreamsTest, WithoutAControllingTerminal) {
@@ -152,6 +165,27 @@ TEST_P(StreamsTest, CtrlBackslashDoesNotQuit) {
   EXPECT_EQ(reader->tmux().Format("#{alternate_on}"), "1");
   reader->Press("F10");
   EXPECT_EQ(reader->WaitForStatus(), 7);
+  reader->ExpectTerminalGivenBack();
+}
+
+// At the prompt of F9, too, Ctrl+\ types nothing and sends no SIGQUIT; SIGINT (Ctrl+C, which
+// would end the test's shell too) there ends the reader, and the terminal gets its quit
+// character back either way.
+TEST_P(StreamsTest, CtrlBackslashAtTheShellPromptDoesNotQuit) {
+  auto reader = Start(Launch("exec ./ovrin"));
+  reader->Press("F9");
+  ASSERT_TRUE(reader->tmux().WaitForText("DOS> ")) << reader->tmux().Capture();
+  reader->Press("C-\\");
+  EXPECT_FALSE(reader->Ended());
+  reader->tmux().SendText("stty -a >modes.txt");
+  reader->Press("Enter");
+  ASSERT_TRUE(reader->tmux().WaitForText("Topic two")) << reader->tmux().Capture();
+  EXPECT_NE(reader->ReadFile("modes.txt").find("quit = ^\\;"), std::string::npos)
+      << reader->ReadFile("modes.txt");
+  reader->Press("F9");
+  ASSERT_TRUE(reader->tmux().WaitForText("DOS> ")) << reader->tmux().Capture();
+  ASSERT_EQ(kill(reader->Pid(), SIGINT), 0);
+  EXPECT_EQ(reader->WaitForStatus(), 128 + SIGINT);
   reader->ExpectTerminalGivenBack();
 }
 

@@ -234,6 +234,25 @@ TEST_F(WineTest, AMissingDatabaseIsABoxAndStatus7) {
   EXPECT_TRUE(session->WaitForText("Return code 007")) << session->Capture();
 }
 
+// The exit message onto a full disk: the failure on standard error, the status still 7. With
+// standard output away from the terminal wine shows no console there, so F10 is pressed blind
+// until the reader ends.
+TEST_F(WineTest, AFailedExitMessageIsReported) {
+  ScratchDirectory directory;
+  auto session = Start("'" + kSampleDatabase + "' >/dev/full 2>'" + directory.path + "stderr.txt'");
+  std::optional<int> status;
+  for (int press = 1; press <= 60 && !status; ++press) {
+    session->SendKeys({"F10"});
+    status = session->WaitForExit(Milliseconds(3000));
+  }
+  EXPECT_EQ(status, std::optional<int>(7)) << session->Capture();
+  std::ifstream errors(directory.path + "stderr.txt");
+  const std::string written{std::istreambuf_iterator<char>(errors),
+                            std::istreambuf_iterator<char>()};
+  // Standard error is a text stream on Windows, its lines ended by CR LF.
+  EXPECT_EQ(written, "ovrin: write standard output: No space left on device\r\n");
+}
+
 TEST_F(WineTest, AWindowTooSmallShowsTheSizeNoticeAndF10Quits) {
   auto session = Start("'" + kSampleDatabase + "'", 60, 20);
   ASSERT_TRUE(session->WaitForText("must be at least 80x25", kStartTime)) << session->Capture();

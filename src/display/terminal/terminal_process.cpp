@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,15 +22,21 @@ extern char** environ;
 namespace {
 
 bool console_at_line_start = true;
+bool output_failed;  // a write to standard output failed and was reported
 
-void WriteAll(int fd, const char* bytes, int length) {
+// Writes all of bytes; false, with errno, when a write fails.
+bool WriteAll(int fd, const char* bytes, int length) {
   while (length > 0) {
     ssize_t n = write(fd, bytes, static_cast<std::size_t>(length));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
     bytes += n;
     length -= static_cast<int>(n);
   }
+  return true;
 }
 
 // Descriptors 0 to 2 closed at start are opened on /dev/null before anything else, so that no
@@ -87,7 +94,12 @@ void ConsoleWrite(const Byte* text, int length) {
   while (done < length) {
     int part = length - done < 256 ? length - done : 256;
     int n = Cp866ToUtf8(text + done, part, ControlCodes::kAsThemselves, out, sizeof out);
-    WriteAll(out_descriptor, out, n);
+    // The exit message lost (a full disk, a closed pipe) is told as a failed write, once; the
+    // end stays the regular one, with its status.
+    if (!WriteAll(out_descriptor, out, n) && out_descriptor == STDOUT_FILENO && !output_failed) {
+      output_failed = true;
+      std::fprintf(stderr, "ovrin: write standard output: %s\n", std::strerror(errno));
+    }
     done += part;
   }
   if (length > 0) console_at_line_start = text[length - 1] == '\n';
@@ -131,7 +143,23 @@ int ReadConsoleLine(int terminal, Byte* buffer, int capacity) {
 
 int ConsoleReadLine(Byte* buffer, int capacity) {
   ShowScreen(ShowPurpose::kConsole);
-  return ReadConsoleLine(TerminalDescriptor(), buffer, capacity);
+  const int terminal = TerminalDescriptor();
+  // The line is read in the shell's modes, but Ctrl+\ stays a key there as everywhere else in
+  // the reader (a control code, which types nothing); Ctrl+C still ends it.
+  termios shell{};
+  const bool quit_off = tcgetattr(terminal, &shell) == 0 && shell.c_cc[VQUIT] != _POSIX_VDISABLE;
+  if (quit_off) {
+    termios modes = shell;
+    modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+    MarkConsoleLineModes(true);
+    tcsetattr(terminal, TCSANOW, &modes);
+  }
+  const int length = ReadConsoleLine(terminal, buffer, capacity);
+  if (quit_off) {
+    tcsetattr(terminal, TCSANOW, &shell);
+    MarkConsoleLineModes(false);
+  }
+  return length;
 }
 
 bool RunInterpreter(const Byte* command, int length) {

@@ -27,6 +27,7 @@ struct EndRestore {
 };
 
 EndRestore end_restore;
+volatile std::sig_atomic_t console_line_modes;  // the console line is read without quit character
 
 void AppendCapability(char* out, int& length, int capacity, const char* name) {
   const char* value = tigetstr(name);
@@ -48,7 +49,7 @@ void RestoreFromSignal() {
         write(end_restore.terminal, end_restore.keypad_off, end_restore.keypad_off_length);
     (void)ignored;
   }
-  if (mode != TerminalMode::kShell && end_restore.have_shell_modes) {
+  if ((mode != TerminalMode::kShell || console_line_modes != 0) && end_restore.have_shell_modes) {
     tcsetattr(end_restore.terminal, TCSANOW, &end_restore.shell_modes);
   }
   MarkShellMode();
@@ -105,6 +106,10 @@ void InstallEndSignals() {
   // A write to a closed pipe or past the file size limit then fails with its own error.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void MarkConsoleLineModes(bool changed) {
+  console_line_modes = changed ? 1 : 0;
 }
 
 void SaveShellModes(int terminal) {

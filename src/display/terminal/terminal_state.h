@@ -62,6 +62,10 @@ void InstallEndSignals();
 // puts them back there.
 void SaveShellModes(int terminal);
 
+// Notes that the shell's modes are changed for reading a console line (true) or back (false), so
+// that a signal meanwhile puts them back too; async-signal-safe.
+void MarkConsoleLineModes(bool changed);
+
 // Prepares, once curses has read the terminal entry, what a signal handler writes to give the
 // terminal back.
 void PrepareEndRestore();

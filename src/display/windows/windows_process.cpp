@@ -17,6 +17,7 @@ PlatformSettings console_settings = kDefaultPlatformSettings;
 namespace {
 
 bool console_at_line_start = true;
+bool output_failed;                 // a write to standard output failed and was reported
 volatile LONG interpreter_running;  // read by the control handler's thread
 
 // Ctrl+C, Ctrl+Break and closing the window end the reader with the user's buffer shown, with
@@ -39,17 +40,25 @@ int Cp866ToWide(const Byte* text, int length, wchar_t* out) {
   return length;
 }
 
-void WriteAll(HANDLE handle, const char* bytes, DWORD length) {
+// Writes all of bytes; false when a write fails, GetLastError saying why.
+bool WriteAll(HANDLE handle, const char* bytes, DWORD length) {
   while (length > 0) {
     DWORD done = 0;
-    if (!WriteFile(handle, bytes, length, &done, nullptr) || done == 0) return;
+    if (!WriteFile(handle, bytes, length, &done, nullptr)) return false;
+    if (done == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
     bytes += done;
     length -= done;
   }
+  return true;
 }
 
-// Text to a console buffer as Unicode; to a file or a pipe as UTF-8, as on other systems.
-void WriteText(HANDLE handle, const Byte* text, int length) {
+// Text to a console buffer as Unicode; to a file or a pipe as UTF-8, as on other systems. False
+// when a write to a file or pipe fails, GetLastError saying why.
+bool WriteText(HANDLE handle, const Byte* text, int length) {
+  bool written_all = true;
   DWORD mode = 0;
   const bool console = GetConsoleMode(handle, &mode) != 0;
   for (int done = 0; done < length;) {
@@ -62,10 +71,11 @@ void WriteText(HANDLE handle, const Byte* text, int length) {
     } else {
       char out[3 * 256];
       const int n = Cp866ToUtf8(text + done, part, ControlCodes::kAsThemselves, out, sizeof out);
-      WriteAll(handle, out, static_cast<DWORD>(n));
+      written_all = WriteAll(handle, out, static_cast<DWORD>(n)) && written_all;
     }
     done += part;
   }
+  return written_all;
 }
 
 // The path of a UTF-16 text as UTF-8, or -1 if it does not fit.
@@ -132,8 +142,16 @@ void ConsoleWrite(const Byte* text, int length) {
   ShowScreen(ShowPurpose::kConsole);
   // On the user's own screen it is the exit message, the one thing standard output carries;
   // the prompt and what follows it are for the user, at the console.
-  const HANDLE out = AllHostCells() ? GetStdHandle(STD_OUTPUT_HANDLE) : UserScreen();
-  if (out != nullptr && out != INVALID_HANDLE_VALUE) WriteText(out, text, length);
+  const bool exit_message = AllHostCells();
+  const HANDLE out = exit_message ? GetStdHandle(STD_OUTPUT_HANDLE) : UserScreen();
+  // The exit message lost (a full disk, a closed pipe) is told as a failed write, once; the end
+  // stays the regular one, with its status.
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && !WriteText(out, text, length) &&
+      exit_message && !output_failed) {
+    output_failed = true;
+    std::fprintf(stderr, "ovrin: write standard output: %s\n",
+                 std::strerror(ErrnoOf(GetLastError())));
+  }
   if (length > 0) console_at_line_start = text[length - 1] == '\n';
 }
 
