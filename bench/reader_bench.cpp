@@ -10,6 +10,7 @@
 #include "control/startup.h"
 #include "database/database_file.h"
 #include "database/subsection_decoder.h"
+#include "index/index_screen.h"
 #include "search/text_search.h"
 #include "support/memory_platform.h"
 #include "support/scratch_directory.h"
@@ -109,6 +110,60 @@ void TextSearchFindingNothing(benchmark::State& run) {
   run.counters["stream_bytes"] = static_cast<double>(stream_bytes);
 }
 BENCHMARK(TextSearchFindingNothing)->Unit(benchmark::kMillisecond);
+
+// The index on the maximal database as i opens it in a fresh run: the database opened anew, so
+// that every title is read from the file again, the list filtered (nothing typed) and drawn;
+// ESC leaves it.
+void IndexOpening(benchmark::State& run) {
+  static const WriterDatabase database = MaximalDatabase();
+  static DecodeState state;
+  ResetMemoryPlatform();
+  if (!OpenAsTheProgramsDatabase(database, state, run)) return;
+  const Byte title[] = " Benchmark ";
+  for (auto _ : run) {
+    run.PauseTiming();
+    PressKey(0x011B);  // ESC
+    run.ResumeTiming();
+    OpenDatabase(state.path, state.status);  // a database opened anew: its titles are read again
+    std::int16_t chosen = 0;
+    if (RunIndex(state.directory, title, 10, 1, nullptr, 0, chosen)) {
+      run.SkipWithError("the index chose a subsection");
+      return;
+    }
+  }
+  run.counters["subsections"] = state.directory.count;
+}
+BENCHMARK(IndexOpening)->Unit(benchmark::kMillisecond);
+
+// Typing into the index on the maximal database, its titles read already: "Раздел 40" a letter
+// at a time (every title holds the first six, then fewer and fewer), then Ctrl/Backspace back to
+// all of them. Each key filters the 4096 titles and draws the list; the time is per key, the
+// opening's own filtering and drawing counted as one more.
+void IndexFiltering(benchmark::State& run) {
+  static const WriterDatabase database = MaximalDatabase();
+  static DecodeState state;
+  ResetMemoryPlatform();
+  if (!OpenAsTheProgramsDatabase(database, state, run)) return;
+  const Byte title[] = " Benchmark ";
+  const Byte typed[] = {0x90, 0xA0, 0xA7, 0xA4, 0xA5, 0xAB, ' ', '4', '0'};  // Раздел 40
+  const int keys = static_cast<int>(sizeof typed) + 1;
+  std::int16_t chosen = 0;
+  PressKey(0x011B);
+  RunIndex(state.directory, title, 10, 1, nullptr, 0, chosen);  // reads the titles once
+  for (auto _ : run) {
+    run.PauseTiming();
+    for (Byte c : typed)
+      PressKey(c);
+    PressKey(0x0E7F);  // Ctrl/Backspace
+    PressKey(0x011B);  // ESC
+    run.ResumeTiming();
+    RunIndex(state.directory, title, 10, 1, nullptr, 0, chosen);
+  }
+  run.counters["keys"] = keys;
+  run.counters["seconds_per_key"] = benchmark::Counter(
+      keys + 1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(IndexFiltering)->Unit(benchmark::kMillisecond);
 
 ProgramState program;
 

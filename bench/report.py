@@ -65,6 +65,8 @@ def build_rows(reader, terminal):
     keys = benchmark(reader, "CursorAndPagingKeys")
     decode = benchmark(reader, "DecodeEverySubsection")
     search = benchmark(reader, "TextSearchFindingNothing")
+    index_open = benchmark(reader, "IndexOpening")
+    index_key = benchmark(reader, "IndexFiltering")
     first = terminal["first_frame"]
     ours_keys, less_keys = terminal["keys"]["ovrin"], terminal["keys"]["less"]
     session = terminal["session"]
@@ -116,6 +118,12 @@ def build_rows(reader, terminal):
     o = search["real_time"]
     row(f"Text search finding nothing, {int(search['subsections'])} subsections, "
         f"{search['stream_bytes'] / 1e6:.1f} MB of stream", o, None, "ms", "< 100 ms", o < 100, 1)
+    o = index_open["real_time"]
+    row(f"Index opened, {int(index_open['subsections'])} subsections, every title read from the "
+        "file", o, None, "ms", "< 5 ms", o < 5, 2)
+    o = index_key["seconds_per_key"] * 1e3
+    row(f"Index, a key typed: {int(index_open['subsections'])} titles filtered, the list drawn",
+        o, None, "ms", "< 5 ms", o < 5, 3)
     o = box["cpu_seconds"] * 1e3
     row(f"Idle CPU: message box waiting ({box['seconds']:.1f} s)", o, None, "ms",
         "< 10 ms per 5 s", o * 5 / box["seconds"] < 10, 1)

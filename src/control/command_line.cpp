@@ -11,7 +11,8 @@ enum OptionCode {
   kVersionOption,
   kMouseOption,
   kNoMouseOption,
-  kThemeColoursOption
+  kThemeColoursOption,
+  kAtOption,
 };
 
 constexpr option kOptions[] = {
@@ -20,16 +21,22 @@ constexpr option kOptions[] = {
     {"mouse", no_argument, nullptr, kMouseOption},
     {"no-mouse", no_argument, nullptr, kNoMouseOption},
     {"theme-colours", no_argument, nullptr, kThemeColoursOption},
+    {"at", required_argument, nullptr, kAtOption},
     {nullptr, 0, nullptr, 0},
 };
 
-constexpr char kUsage[] = "Usage: ovrin [OPTION]... [FILE]\n";
+constexpr char kUsage[] = "Usage: ovrin [OPTION]... [FILE [TOPIC]]\n";
 
 constexpr char kHelp[] =
     "Reads the hypertext help database FILE full screen in the terminal; without FILE, the\n"
-    "database zor.#h# in the directory of the program file.\n"
+    "database zor.#h# in the directory of the program file. With TOPIC it opens at that\n"
+    "subsection, with the main menu beneath it for ESC: a number N, or N:LINE for that line\n"
+    "of it, or a title (one equal to TOPIC, else the one that begins with it, else the one\n"
+    "that holds it; letters without case). If several titles hold it, the index of titles\n"
+    "opens, filtered by it.\n"
     "\n"
     "Options:\n"
+    "  --at TOPIC       open at TOPIC, also in the default database\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "  --mouse          take the mouse also inside GNU screen (there ESC then acts only with\n"
@@ -44,6 +51,7 @@ constexpr char kHelp[] =
     "  Home End         the first or the last page\n"
     "  PgUp PgDn        the page before or after\n"
     "  ENTER            follow the selected reference\n"
+    "  i                the index of titles: type to filter, ENTER goes, ESC comes back\n"
     "  ESC              back to the subsection before (on the first one: quit)\n"
     "  F1               help\n"
     "  F2               append the subsection to vatrek.txt in the current directory\n"
@@ -69,8 +77,8 @@ constexpr char kHelp[] =
     "\n"
     "Exit status:\n"
     "  0  --help or --version; or F9 could not start the command interpreter\n"
-    "  1  FILE could not be read, or the terminal could not be used (message on standard\n"
-    "     error)\n"
+    "  1  FILE could not be read, TOPIC names no subsection with text, or the terminal could\n"
+    "     not be used (message on standard error)\n"
     "  2  usage error\n"
     "  7  the reader ended normally (\"Return code 007\"), or the default database could not\n"
     "     be opened\n"
@@ -78,10 +86,13 @@ constexpr char kHelp[] =
 
 constexpr char kTryHelp[] = "Try 'ovrin --help' for more information.\n";
 
-// What getopt_long found wrong: a long option it does not know or one given an argument it does
-// not take (optopt is then the option's code), or a letter it does not know.
-void ReportWrongOption(const char* word) {
-  if (word[0] != '-' || word[1] != '-') {
+// What getopt_long found wrong: a long option it does not know, one given an argument it does
+// not take (optopt is then the option's code) or one without the argument it takes (missing), or
+// a letter it does not know.
+void ReportWrongOption(const char* word, bool missing) {
+  if (missing) {
+    std::fprintf(stderr, "ovrin: option '%s' requires an argument\n", word);
+  } else if (word[0] != '-' || word[1] != '-') {
     std::fprintf(stderr, "ovrin: invalid option -- '%c'\n", optopt);
   } else if (optopt != 0) {
     std::fprintf(stderr, "ovrin: option '%s' doesn't allow an argument\n", word);
@@ -93,14 +104,15 @@ void ReportWrongOption(const char* word) {
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv) {
-  CommandLine line{CommandLineAction::kRead, kDefaultPlatformSettings, nullptr};
+  CommandLine line{CommandLineAction::kRead, kDefaultPlatformSettings, nullptr, nullptr};
   bool help = false;
   bool version = false;
   bool wrong = false;
   optind = 0;  // glibc: start afresh, whatever an earlier parse left
   opterr = 0;  // said below, under the program's name rather than argv[0], a full path on Windows
   for (;;) {
-    const int code = getopt_long(argc, argv, "", kOptions, nullptr);
+    // The leading ':' tells an option without its argument from an unknown one.
+    const int code = getopt_long(argc, argv, ":", kOptions, nullptr);
     if (code == -1) break;
     switch (code) {
       case kHelpOption:
@@ -118,18 +130,25 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case kThemeColoursOption:
         line.settings.theme_colours = true;
         break;
-      default:  // '?'
-        ReportWrongOption(argv[optind - 1]);
+      case kAtOption:
+        line.topic = optarg;
+        break;
+      default:  // '?', or ':' for a missing argument
+        ReportWrongOption(argv[optind - 1], code == ':');
         wrong = true;
         break;
     }
   }
   const int operands = argc - optind;
-  if (operands > 1) {
-    std::fputs("ovrin: more than one FILE\n", stderr);
+  if (operands > 2) {
+    std::fputs("ovrin: more than FILE and TOPIC\n", stderr);
+    wrong = true;
+  } else if (operands == 2 && line.topic != nullptr) {
+    std::fputs("ovrin: TOPIC given twice, with --at and after FILE\n", stderr);
     wrong = true;
   }
-  if (operands == 1) line.file = argv[optind];
+  if (operands >= 1) line.file = argv[optind];
+  if (operands == 2) line.topic = argv[optind + 1];
   if (wrong) {
     line.action = CommandLineAction::kUsageError;
   } else if (help) {

@@ -1,5 +1,5 @@
-// The reader's command line: ovrin [OPTION]... [FILE]. Read before anything else happens, so
-// that --help, --version and a wrong command line never need the terminal.
+// The reader's command line: ovrin [OPTION]... [FILE [TOPIC]]. Read before anything else happens,
+// so that --help, --version and a wrong command line never need the terminal.
 #pragma once
 
 #include <cstdio>
@@ -10,13 +10,15 @@ enum class CommandLineAction {
   kRead,        // start the reader
   kHelp,        // --help
   kVersion,     // --version
-  kUsageError,  // an unknown option, an option with an argument, or a second FILE
+  kUsageError,  // an unknown option, an option with an argument it does not take or without one
+                // it needs, or more operands than FILE and TOPIC
 };
 
 struct CommandLine {
   CommandLineAction action;
   PlatformSettings settings;
-  const char* file;  // the database named, one of argv's own strings; null for the default
+  const char* file;   // the database named, one of argv's own strings; null for the default
+  const char* topic;  // where to open (after FILE, or --at), one of argv's strings; or null
 };
 
 // Parses argv with getopt_long ("--" ends the options). getopt's own complaint about a wrong

@@ -7,6 +7,7 @@
 #include "database/subsection_decoder.h"
 #include "display/cp866.h"
 #include "display/drawing.h"
+#include "index/index_screen.h"
 #include "screens/help_screens.h"
 #include "screens/message_boxes.h"
 #include "screens/output_file.h"
@@ -122,11 +123,85 @@ Stage GoToMainMenu(ProgramState& state) {
   return kDecode;
 }
 
+// A place from outside the run's history fitted to the subsection now decoded: a line asked for
+// is shown as the text search shows a match, with the first reference from it on selected; else
+// a top line past the last page's becomes that, a reference past the last one the last one.
+void FitPlace(ProgramState& state) {
+  state.fit_place = false;
+  const int n = state.text.count;
+  const int m = state.links.count;
+  if (state.fit_line > 0) {
+    const int line = std::min<int>(state.fit_line, std::max(n, 1));
+    state.top_line = TopLineShowing(line, n);
+    state.selected_link = static_cast<std::int16_t>(std::max(m, 1));
+    for (int k = 1; k <= m; ++k) {
+      if (state.links.entries[k].line >= line) {
+        state.selected_link = static_cast<std::int16_t>(k);
+        break;
+      }
+    }
+    state.fit_line = 0;
+    return;
+  }
+  const int last_top = std::max(1, n - PageHeight(state.window) + 1);
+  state.top_line = static_cast<std::int16_t>(std::clamp<int>(state.top_line, 1, last_top));
+  state.selected_link =
+      static_cast<std::int16_t>(std::clamp<int>(state.selected_link, 1, std::max(m, 1)));
+}
+
 void DecodeCurrent(ProgramState& state) {
   state.links.count = 0;
   state.text.count = 0;
   DecodeSubsection(state.stream_record, state.stream_position, state.record_buffer, state.text,
                    state.links);
+  if (state.fit_place) FitPlace(state);
+}
+
+// Goes to subsection target with a history step, exactly as a followed reference does, at the
+// top line and reference given (fitted once it is decoded) or, with line > 0, at that line.
+Stage GoToPlace(ProgramState& state, std::int16_t target, std::int16_t top_line,
+                std::int16_t selected_link, std::int16_t line) {
+  state.previous_subsection = state.current_subsection;
+  PushHistory(state.current_subsection, state.top_line, state.selected_link);
+  SetStreamFrom(state, target);
+  state.current_subsection = target;
+  state.top_line = top_line;
+  state.selected_link = selected_link;
+  state.fit_place = true;
+  state.fit_line = line;
+  return kDecode;
+}
+
+// The index, over the subsection shown: ENTER goes to the subsection chosen as a followed
+// reference would, ESC changes nothing. Either way the main window is drawn again.
+Stage ShowIndex(ProgramState& state, const Byte* filter, int filter_length) {
+  std::int16_t chosen = 0;
+  const bool go = RunIndex(state.directory, state.title_field, state.title_length,
+                           state.current_subsection, filter, filter_length, chosen);
+  DrawMainFrame(state);
+  if (!go) return kShow;
+  return GoToPlace(state, chosen, 1, 1, 0);
+}
+
+Stage OpenIndex(ProgramState& state) {
+  return ShowIndex(state, nullptr, 0);
+}
+
+// Where the run begins, once subsection 1 is decoded: there, or at the TOPIC or the last place,
+// with subsection 1 beneath it in the history, or in the index over subsection 1.
+Stage BeginRun(ProgramState& state) {
+  const RunStart& start = state.start;
+  if (start.index) return ShowIndex(state, start.filter, start.filter_length);
+  if (start.subsection == 0) return kShow;
+  if (start.subsection == state.current_subsection) {
+    // Subsection 1 itself: fitted in place, with nothing beneath it.
+    state.top_line = start.top_line;
+    state.selected_link = start.selected_link;
+    state.fit_line = start.line;
+    FitPlace(state);
+    return kShow;
+  }
+  return GoToPlace(state, start.subsection, start.top_line, start.selected_link, start.line);
 }
 
 // The text search: a match elsewhere is shown as if a reference to it had been followed, one in
@@ -173,7 +248,7 @@ constexpr AddedAction kAddedActions[kLastAddedCode - kTextSearchCode + 1] = {
     SearchAllText,  // / and Alt/F7
     SearchAllText,  // n
     SearchAllText,  // N
-    nullptr,        // i
+    OpenIndex,      // i
     ShowKeysPage,   // ?
     nullptr,        // m
     nullptr,        // '
@@ -202,11 +277,13 @@ void CommandLoop(ProgramState& state) {
   ResetHistory();
   DrawMainFrame(state);
   Stage stage = kDecode;  // the first subsection is decoded right after the frame
+  bool begun = false;
   for (;;) {
     switch (stage) {
       case kDecode:
         DecodeCurrent(state);
-        stage = kShow;
+        stage = begun ? kShow : BeginRun(state);
+        begun = true;
         break;
       case kShow: {
         const ScreenWindow& w = state.window;

@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
   const CommandLine line = ParseCommandLine(argc, argv);
   if (line.action != CommandLineAction::kRead) return RunCommandLineAction(line);
   ApplyPlatformSettings(line.settings);
-  StartUp(state, line.file);
+  StartUp(state, StartRequest{line.file, line.topic});
   CommandLoop(state);
 }

@@ -12,6 +12,18 @@ inline constexpr int kTitleFieldWidth = 34;  // a blank, the database title, a b
 inline constexpr int kOutputNameWidth = 40;
 inline constexpr int kCentringBlanksWidth = 40;
 
+// Where a run begins when not at subsection 1 as the DOS reader's did: the start-up sets it from
+// the command line (a TOPIC, --resume), the command loop takes it once subsection 1 is decoded.
+struct RunStart {
+  std::int16_t subsection;  // 0: subsection 1, as ever
+  std::int16_t top_line;
+  std::int16_t selected_link;
+  std::int16_t line;  // > 0: the page that shows this line, as the text search shows a match
+  bool index;         // instead, the index over subsection 1, filtered by filter
+  Byte filter[kLineWidth];
+  std::int16_t filter_length;
+};
+
 struct ProgramState {
   ScreenWindow window;
   CellAttribute frame_attribute;
@@ -40,6 +52,11 @@ struct ProgramState {
   RecordBuffer record_buffer;
   TextBuffer text;
   LinkTable links;
+  // Beyond the DOS reader: where the run begins, and a place from outside the run's history (a
+  // TOPIC, a mark, the last place) still to be fitted to its subsection once that is decoded.
+  RunStart start;
+  bool fit_place;
+  std::int16_t fit_line;  // > 0: show this line rather than the top line and reference given
 };
 
 // Gives every field its initial value.

@@ -1,8 +1,11 @@
 #include "control/startup.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "control/screen_points.h"
+#include "control/topic.h"
 #include "database/database_file.h"
 #include "display/char_fields.h"
 #include "display/cp866.h"
@@ -21,6 +24,48 @@ void OpenNamedDatabase(const char* file, std::int16_t& status) {
   if (problem != nullptr) FailIo("open", file, 0, problem);
 }
 
+// The default database, opened before anything is shown as a named one is; its name is then in
+// path.
+const char* OpenDefaultDatabaseFirst(ProgramState& state) {
+  static constexpr char kDefaultName[] = "zor.#h#";
+  if (state.path.length < 0) FailIo("open", kDefaultName, 0, "the program's directory is unknown");
+  OpenDatabase(state.path, state.status);
+  const char* name = reinterpret_cast<const char*>(state.path.text);
+  if (state.status < 0) FailIo("open", name, errno == EINVAL ? 0 : errno, "not a regular file");
+  const char* problem = CheckDatabaseStart();
+  if (problem != nullptr) FailIo("open", name, 0, problem);
+  return name;
+}
+
+// The run's start at the TOPIC, or the end of the program when it names nothing to show.
+void BeginAtTopic(ProgramState& state, const char* file, const char* topic) {
+  static char reason[400];
+  ReadDirectory(state.record_buffer, state.title_field + 1, state.directory);
+  const Topic found = FindTopic(state.directory, topic);
+  RunStart& start = state.start;
+  switch (found.kind) {
+    case TopicKind::kSubsection:
+      start.subsection = found.subsection;
+      start.top_line = 1;
+      start.selected_link = 1;
+      start.line = found.line;
+      return;
+    case TopicKind::kSeveral:
+      start.index = true;
+      std::memcpy(start.filter, found.filter, found.filter_length);
+      start.filter_length = found.filter_length;
+      return;
+    case TopicKind::kNoText:
+      std::snprintf(reason, sizeof reason, "subsection %d has no text", found.subsection);
+      break;
+    case TopicKind::kNone:
+      std::snprintf(reason, sizeof reason, "no subsection has the number or the title \"%.300s\"",
+                    topic);
+      break;
+  }
+  FailIo("open", file, 0, reason);
+}
+
 }  // namespace
 
 void StartUp(ProgramState& state) {
@@ -28,11 +73,22 @@ void StartUp(ProgramState& state) {
 }
 
 void StartUp(ProgramState& state, const char* file) {
+  StartUp(state, StartRequest{file, nullptr});
+}
+
+void StartUp(ProgramState& state, const StartRequest& request) {
   InitialiseProgramState(state);
   LocateProgramDirectory(state.path);
-  if (file != nullptr) OpenNamedDatabase(file, state.status);
+  const char* opened = nullptr;  // the database opened before the screen, by the name it has
+  if (request.file != nullptr) {
+    OpenNamedDatabase(request.file, state.status);
+    opened = request.file;
+  } else if (request.topic != nullptr) {
+    opened = OpenDefaultDatabaseFirst(state);
+  }
+  if (request.topic != nullptr) BeginAtTopic(state, opened, request.topic);
   SaveUserScreenAndOpen();
-  if (file == nullptr) OpenDatabase(state.path, state.status);
+  if (opened == nullptr) OpenDatabase(state.path, state.status);
   if (state.status < 0) {
     ReportOpenFailure();
     LeaveProgram();

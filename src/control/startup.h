@@ -13,5 +13,17 @@ void StartUp(ProgramState& state);
 // program before anything is shown: "ovrin: open <file>: <reason>", exit status 1.
 void StartUp(ProgramState& state, const char* file);
 
+// What the command line asks of the start beyond naming the database.
+struct StartRequest {
+  const char* file;   // the database named, or null for the default one
+  const char* topic;  // the subsection to open at (control/topic.h), or null
+};
+
+// The same, and then the run begins at the TOPIC: the command loop shows it as if it had been
+// followed from subsection 1, or the index filtered by it when several titles hold it. The
+// database is then opened before anything is shown, the default one too, and a TOPIC that names
+// no subsection with text ends the program there: "ovrin: open <file>: <reason>", status 1.
+void StartUp(ProgramState& state, const StartRequest& request);
+
 // Puts the user's screen back, writes "Return code 007" and ends with exit status 7.
 [[noreturn]] void LeaveProgram();

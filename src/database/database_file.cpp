@@ -177,6 +177,10 @@ void ReadRecord(std::int16_t record, RecordBuffer& buffer) {
   buffer.opening = opening;
 }
 
+std::uint32_t DatabaseOpening() {
+  return opening;
+}
+
 long long DatabaseFileSize() {
   struct stat file {};
   if (fstat(database, &file) != 0) return -1;

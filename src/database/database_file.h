@@ -58,6 +58,10 @@ void ReadRecord(std::int16_t record, RecordBuffer& buffer);
 // Whether buffer holds record number record of the database open now.
 bool HoldsRecord(const RecordBuffer& buffer, std::int16_t record);
 
+// How many databases have been opened in this run, the one open now included: what a copy of
+// the open database's contents is compared with to know that it is still that database's.
+std::uint32_t DatabaseOpening();
+
 // The size in bytes of the database open now, or -1 when it cannot be had.
 long long DatabaseFileSize();
 

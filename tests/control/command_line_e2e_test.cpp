@@ -125,9 +125,9 @@ TEST_F(CommandLineTest, HelpAndVersionNeedNoTerminal) {
     Outcome help = RunWithoutTerminal(scratch_, {"--help"}, term);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("Usage: ovrin [OPTION]... [FILE]\n", 0), 0u) << help.out;
-    for (const char* part : {"--help", "--version", "--no-mouse", "--theme-colours", "Shift+drag",
-                             "F10", "Exit status", "Return code 007"}) {
+    EXPECT_EQ(help.out.rfind("Usage: ovrin [OPTION]... [FILE [TOPIC]]\n", 0), 0u) << help.out;
+    for (const char* part : {"--help", "--version", "--no-mouse", "--theme-colours", "--at TOPIC",
+                             "Shift+drag", "F10", "Exit status", "Return code 007"}) {
       EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     Outcome shown = RunWithoutTerminal(scratch_, {"--version"}, term);
@@ -156,9 +156,11 @@ TEST_F(CommandLineTest, AWrongCommandLineIsAUsageErrorWithStatus2) {
       {{"-x"}, "ovrin: invalid option -- 'x'\n"},
       {{"--help=yes"}, "ovrin: option '--help=yes' doesn't allow an argument\n"},
       {{"--no-mouse=no"}, "ovrin: option '--no-mouse=no' doesn't allow an argument\n"},
-      {{"a.db", "b.db"}, "ovrin: more than one FILE\n"},
-      {{"--help", "a", "b"}, "ovrin: more than one FILE\n"},
-      {{"--", "a", "--help"}, "ovrin: more than one FILE\n"},
+      {{"--at"}, "ovrin: option '--at' requires an argument\n"},
+      {{"a.db", "b", "c"}, "ovrin: more than FILE and TOPIC\n"},
+      {{"--help", "a", "b", "c"}, "ovrin: more than FILE and TOPIC\n"},
+      {{"--", "a", "b", "--help"}, "ovrin: more than FILE and TOPIC\n"},
+      {{"--at", "x", "a.db", "y"}, "ovrin: TOPIC given twice, with --at and after FILE\n"},
   };
   for (const UsageCase& c : cases) {
     const std::vector<std::string>& arguments = c.arguments;
@@ -167,7 +169,7 @@ TEST_F(CommandLineTest, AWrongCommandLineIsAUsageErrorWithStatus2) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.says +
-                           "Usage: ovrin [OPTION]... [FILE]\n"
+                           "Usage: ovrin [OPTION]... [FILE [TOPIC]]\n"
                            "Try 'ovrin --help' for more information.\n");
   }
 }
@@ -202,10 +204,18 @@ TEST_F(CommandLineTest, OpenErrorsComeBeforeTheTerminal) {
     EXPECT_EQ(run.err, "ovrin: open " + c.name + ": " + c.reason + "\n");
     EXPECT_EQ(run.out, "");
   }
+  // A TOPIC that names nothing, before the terminal too.
+  Outcome nowhere = RunWithoutTerminal(scratch_, {database_, "9999"});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_EQ(nowhere.err,
+            "ovrin: open " + database_ + ": no subsection has the number or the title \"9999\"\n");
   // A good database is taken, and then the missing terminal is what stops the reader.
-  Outcome good = RunWithoutTerminal(scratch_, {database_});
-  EXPECT_EQ(good.status, 1);
-  EXPECT_EQ(good.err.rfind("ovrin: open terminal: ", 0), 0u) << good.err;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{database_}, {database_, "1"}}) {
+    Outcome good = RunWithoutTerminal(scratch_, arguments);
+    EXPECT_EQ(good.status, 1);
+    EXPECT_EQ(good.err.rfind("ovrin: open terminal: ", 0), 0u) << good.err;
+  }
 }
 
 TEST_F(CommandLineTest, OpenErrorsInATerminalLeaveItAlone) {

@@ -37,7 +37,8 @@ struct ParseCase {
   const char* name;
   std::vector<std::string> arguments;  // after the program name
   CommandLineAction action;
-  int file;  // index into arguments of the FILE, -1 for none
+  int file;   // index into arguments of the FILE, -1 for none
+  int topic;  // index into arguments of the TOPIC, -1 for none (-2: the word --at=TOPIC)
   MouseUse mouse;
   bool theme_colours;
 };
@@ -48,32 +49,41 @@ constexpr MouseUse kOn = MouseUse::kOn;
 constexpr MouseUse kOff = MouseUse::kOff;
 
 const ParseCase kParseCases[] = {
-    {"Nothing", {}, A::kRead, -1, kAuto, false},
-    {"File", {"help.db"}, A::kRead, 0, kAuto, false},
-    {"NoMouse", {"--no-mouse"}, A::kRead, -1, kOff, false},
-    {"Mouse", {"--mouse"}, A::kRead, -1, kOn, false},
-    {"TheLastMouseOptionHolds", {"--mouse", "--no-mouse"}, A::kRead, -1, kOff, false},
-    {"ThemeColours", {"--theme-colours"}, A::kRead, -1, kAuto, true},
-    {"BothAndFile", {"--no-mouse", "--theme-colours", "x.db"}, A::kRead, 2, kOff, true},
-    {"OptionAfterFile", {"x.db", "--no-mouse"}, A::kRead, 0, kOff, false},
-    {"DashDashThenHelpAsFile", {"--", "--help"}, A::kRead, 1, kAuto, false},
-    {"DashDashThenOptionAsFile", {"--no-mouse", "--", "--no-mouse"}, A::kRead, 2, kOff, false},
-    {"SingleDashIsAFile", {"-"}, A::kRead, 0, kAuto, false},
-    {"EmptyFileName", {""}, A::kRead, 0, kAuto, false},
-    {"Help", {"--help"}, A::kHelp, -1, kAuto, false},
-    {"Version", {"--version"}, A::kVersion, -1, kAuto, false},
-    {"HelpBeforeVersion", {"--version", "--help"}, A::kHelp, -1, kAuto, false},
-    {"VersionWithFile", {"--version", "x.db"}, A::kVersion, 1, kAuto, false},
-    {"UniquePrefix", {"--vers"}, A::kVersion, -1, kAuto, false},
-    {"Unknown", {"--colour"}, A::kUsageError, -1, kAuto, false},
-    {"UnknownShort", {"-h"}, A::kUsageError, -1, kAuto, false},
-    {"DashDashAlone", {"--"}, A::kRead, -1, kAuto, false},
-    {"StrayArgument", {"--help=yes"}, A::kUsageError, -1, kAuto, false},
-    {"StrayArgumentOfSetting", {"--no-mouse=1"}, A::kUsageError, -1, kAuto, false},
-    {"SecondFile", {"a.db", "b.db"}, A::kUsageError, 0, kAuto, false},
-    {"SecondFileBeatsHelp", {"--help", "a", "b"}, A::kUsageError, 1, kAuto, false},
-    {"SecondFileAfterDashDash", {"--", "a", "--help"}, A::kUsageError, 1, kAuto, false},
-    {"UnknownBeatsHelp", {"--help", "--bogus"}, A::kUsageError, -1, kAuto, false},
+    {"Nothing", {}, A::kRead, -1, -1, kAuto, false},
+    {"File", {"help.db"}, A::kRead, 0, -1, kAuto, false},
+    {"NoMouse", {"--no-mouse"}, A::kRead, -1, -1, kOff, false},
+    {"Mouse", {"--mouse"}, A::kRead, -1, -1, kOn, false},
+    {"TheLastMouseOptionHolds", {"--mouse", "--no-mouse"}, A::kRead, -1, -1, kOff, false},
+    {"ThemeColours", {"--theme-colours"}, A::kRead, -1, -1, kAuto, true},
+    {"BothAndFile", {"--no-mouse", "--theme-colours", "x.db"}, A::kRead, 2, -1, kOff, true},
+    {"OptionAfterFile", {"x.db", "--no-mouse"}, A::kRead, 0, -1, kOff, false},
+    {"DashDashThenHelpAsFile", {"--", "--help"}, A::kRead, 1, -1, kAuto, false},
+    {"DashDashThenOptionAsFile", {"--no-mouse", "--", "--no-mouse"}, A::kRead, 2, -1, kOff, false},
+    {"SingleDashIsAFile", {"-"}, A::kRead, 0, -1, kAuto, false},
+    {"EmptyFileName", {""}, A::kRead, 0, -1, kAuto, false},
+    {"Help", {"--help"}, A::kHelp, -1, -1, kAuto, false},
+    {"Version", {"--version"}, A::kVersion, -1, -1, kAuto, false},
+    {"HelpBeforeVersion", {"--version", "--help"}, A::kHelp, -1, -1, kAuto, false},
+    {"VersionWithFile", {"--version", "x.db"}, A::kVersion, 1, -1, kAuto, false},
+    {"UniquePrefix", {"--vers"}, A::kVersion, -1, -1, kAuto, false},
+    {"Unknown", {"--colour"}, A::kUsageError, -1, -1, kAuto, false},
+    {"UnknownShort", {"-h"}, A::kUsageError, -1, -1, kAuto, false},
+    {"DashDashAlone", {"--"}, A::kRead, -1, -1, kAuto, false},
+    {"StrayArgument", {"--help=yes"}, A::kUsageError, -1, -1, kAuto, false},
+    {"StrayArgumentOfSetting", {"--no-mouse=1"}, A::kUsageError, -1, -1, kAuto, false},
+    {"FileAndTopic", {"a.db", "b"}, A::kRead, 0, 1, kAuto, false},
+    {"TopicAfterDashDash", {"--", "a", "--help"}, A::kRead, 1, 2, kAuto, false},
+    {"At", {"--at", "12"}, A::kRead, -1, 1, kAuto, false},
+    {"AtJoined", {"--at=Команда prune"}, A::kRead, -1, -2, kAuto, false},
+    {"AtWithFile", {"--at", "x", "a.db"}, A::kRead, 2, 1, kAuto, false},
+    {"AtAfterFile", {"a.db", "--at", "x"}, A::kRead, 0, 2, kAuto, false},
+    {"AtEmpty", {"--at", ""}, A::kRead, -1, 1, kAuto, false},
+    {"AtWithoutTopic", {"--at"}, A::kUsageError, -1, -1, kAuto, false},
+    {"AtTwice", {"--at", "x", "a.db", "y"}, A::kUsageError, -1, -1, kAuto, false},
+    {"ThirdOperand", {"a.db", "b", "c"}, A::kUsageError, 0, -1, kAuto, false},
+    {"ThirdOperandBeatsHelp", {"--help", "a", "b", "c"}, A::kUsageError, 1, -1, kAuto, false},
+    {"ThirdOperandAfterDashDash", {"--", "a", "b", "--help"}, A::kUsageError, 1, -1, kAuto, false},
+    {"UnknownBeatsHelp", {"--help", "--bogus"}, A::kUsageError, -1, -1, kAuto, false},
 };
 
 class ParseCommandLineTest : public testing::TestWithParam<ParseCase> {};
@@ -96,6 +106,11 @@ TEST_P(ParseCommandLineTest, GivesItsActionSettingsAndFile) {
     if (c.action == A::kUsageError) continue;  // the file does not matter
     // The very string of argv: a copy could cut a long name.
     EXPECT_EQ(line.file, c.file < 0 ? nullptr : given[c.file + 1]);
+    if (c.topic == -2) {
+      EXPECT_EQ(line.topic, given[1] + std::strlen("--at="));  // the word's part after '='
+    } else {
+      EXPECT_EQ(line.topic, c.topic < 0 ? nullptr : given[c.topic + 1]);
+    }
   }
 }
 

@@ -91,4 +91,70 @@ TEST_F(GoAnywhereTest, SpaceBQuestionMarkAndQ) {
   }
 }
 
+// A TOPIC by title opens there with the main menu beneath it; by N:LINE at that line; one that
+// names nothing is refused on standard error before the terminal is touched.
+TEST_F(GoAnywhereTest, TopicOnTheCommandLine) {
+  for (const char* term : kTerms) {
+    SCOPED_TRACE(term);
+    auto session = Start(term, {"--at", "ДЛИННЫЙ"});
+    ASSERT_TRUE(session->WaitForText("Строка 1 ")) << session->Capture();
+    EXPECT_NE(session->Capture().find("Длинный раздел"), std::string::npos);
+    session->SendKeys({"Escape"});
+    ASSERT_TRUE(session->WaitForText("Разделы:")) << session->Capture();
+    session->SendKeys({"Escape"});
+    ExpectExit(*session, 7);
+  }
+  // Line 30 of 40 is shown on the last page, as the text search shows a match there.
+  auto session = Start("tmux-256color", {"--at", "3:30"});
+  ASSERT_TRUE(session->WaitForText("Строка 40")) << session->Capture();
+  const std::vector<std::string> rows = ScreenRows(session->Capture());
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_NE(rows[2].find("Строка 19 "), std::string::npos) << session->Capture();
+  session->SendKeys({"q"});
+  ExpectExit(*session, 7);
+
+  session = Start("tmux-256color", {"--at", "нет такого"});
+  ExpectExit(*session, 1);
+  const std::string screen = session->Capture();
+  EXPECT_NE(screen.find("ovrin: open " + (reader_.parent_path() / "zor.#h#").string() +
+                        ": no subsection has the number"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("\"нет такого\""), std::string::npos) << screen;
+}
+
+// Several titles: the index, filtered by the TOPIC. i opens it anywhere; typing filters, ENTER
+// goes, ESC comes back.
+TEST_F(GoAnywhereTest, TheIndex) {
+  for (const char* term : kTerms) {
+    SCOPED_TRACE(term);
+    auto session = Start(term, {"--at", "раздел"});
+    ASSERT_TRUE(session->WaitForText("Отбор: раздел")) << session->Capture();
+    std::string screen = session->Capture();
+    EXPECT_NE(screen.find("2  Первый раздел"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("3  Длинный раздел"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Главное меню"), std::string::npos) << screen;
+    session->SendKeys({"Down", "Enter"});
+    ASSERT_TRUE(session->WaitForText("Строка 1 ")) << session->Capture();
+
+    session->SendKeys({"i"});
+    ASSERT_TRUE(session->WaitForText("Указатель разделов")) << session->Capture();
+    session->SendText("пои");
+    ASSERT_TRUE(session->WaitForText("Отбор: пои")) << session->Capture();
+    session->SendKeys({"Enter"});
+    ASSERT_TRUE(session->WaitForText("альфа")) << session->Capture();
+    session->SendKeys({"Escape"});
+    ASSERT_TRUE(session->WaitForText("Строка 1 ")) << session->Capture();
+
+    session->SendKeys({"i"});
+    ASSERT_TRUE(session->WaitForText("Указатель разделов")) << session->Capture();
+    session->SendText("q");  // typed, not the end
+    ASSERT_TRUE(session->WaitForText("Нет подходящих названий")) << session->Capture();
+    session->SendKeys({"Escape"});
+    ASSERT_TRUE(session->WaitForText("Строка 1 ")) << session->Capture();
+    session->SendKeys({"q"});
+    ExpectExit(*session, 7);
+  }
+}
+
 }  // namespace
