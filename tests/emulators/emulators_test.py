@@ -193,80 +193,75 @@ def wait_started(emulator):
     return False
 
 
-def keys_scenario(display, kind, term, root, reader, tool, fixture):
-    where = "%s (%s), keys" % (kind, term)
-    directory = os.path.join(root, "%s-%s-keys" % (kind, term))
+def ended_with_status_7(emulator, where):
+    """Whether the reader has ended, as F10 ends it."""
+    if not check(emulator.wait_for_file("done"), "%s: the reader did not end" % where):
+        return False
+    return check(emulator.read("status") == b"7\n",
+                 "%s: exit status %r, not 7" % (where, emulator.read("status")))
+
+
+def keys_scenario(emulator, where):
+    if not check(wait_started(emulator), "%s: the main menu did not show" % where):
+        return
+    # The text area is blue, the selected reference ("Первый раздел") grey.
+    red, green, blue = emulator.background_of(10, 40)
+    check(blue > 100 and red < 80 and green < 80,
+          "%s: the text area is %s, not blue" % (where, emulator.background_of(10, 40)))
+    emulator.key("Down", "Return", "F2")
+    emulator.key("Escape")
+    emulator.key("alt+F7")
+    emulator.type("первого")
+    emulator.key("Return", "F2", "F10")
+    if not ended_with_status_7(emulator, where):
+        return
+    saved = emulator.read("vatrek.txt") or b""
+    blocks = saved.split(b"\x0c")
+    check(len(blocks) >= 2 and cp866("Длинный раздел") in blocks[0],
+          "%s: F2 after Down and ENTER saved %r" % (where, saved[:200]))
+    check(len(blocks) >= 3 and cp866("Первый раздел") in blocks[1],
+          "%s: Alt/F7 with \"первого\" and F2 saved %r" % (where, blocks[1:2]))
+
+
+def mouse_scenario(emulator, where):
+    if not check(wait_started(emulator), "%s: the main menu did not show" % where):
+        return
+    emulator.click(5, 8)  # "Длинный раздел"
+    emulator.key("F2")
+    emulator.click(25, 73)  # "F10 - выход"
+    if not ended_with_status_7(emulator, where):
+        return
+    check(emulator.read("leftover") == b"",
+          "%s: the next command read %r" % (where, emulator.read("leftover")))
+    saved = emulator.read("vatrek.txt") or b""
+    check(cp866("Длинный раздел") in saved,
+          "%s: F2 after the click saved %r" % (where, saved[:200]))
+
+
+def notice_scenario(emulator, where):
+    legible = False
+    for _ in range(50):
+        time.sleep(0.2)
+        if len(emulator.colours_in(1, 1, 40)) >= 2:
+            legible = True
+            break
+    check(legible, "%s: the size notice's first row is one colour, %s" %
+          (where, emulator.colours_in(1, 1, 40)))
+    emulator.key("F10")
+    ended_with_status_7(emulator, where)
+
+
+# Each scenario in a window of its own, named and sized: the last is one row short.
+SCENARIOS = ((keys_scenario, "keys", ROWS), (mouse_scenario, "mouse", ROWS),
+             (notice_scenario, "80x24", ROWS - 1))
+
+
+def run_scenario(scenario, name, rows, display, kind, term, root, reader, tool, fixture):
+    directory = os.path.join(root, "%s-%s-%s" % (kind, term, name))
     install(directory, reader, tool, fixture)
-    emulator = Emulator(display, kind, term, directory)
+    emulator = Emulator(display, kind, term, directory, rows)
     try:
-        if not check(wait_started(emulator), "%s: the main menu did not show" % where):
-            return
-        # The text area is blue, the selected reference ("Первый раздел") grey.
-        red, green, blue = emulator.background_of(10, 40)
-        check(blue > 100 and red < 80 and green < 80,
-              "%s: the text area is %s, not blue" % (where, emulator.background_of(10, 40)))
-        emulator.key("Down", "Return", "F2")
-        emulator.key("Escape")
-        emulator.key("alt+F7")
-        emulator.type("первого")
-        emulator.key("Return", "F2", "F10")
-        if not check(emulator.wait_for_file("done"), "%s: the reader did not end" % where):
-            return
-        check(emulator.read("status") == b"7\n",
-              "%s: exit status %r, not 7" % (where, emulator.read("status")))
-        saved = emulator.read("vatrek.txt") or b""
-        blocks = saved.split(b"\x0c")
-        check(len(blocks) >= 2 and cp866("Длинный раздел") in blocks[0],
-              "%s: F2 after Down and ENTER saved %r" % (where, saved[:200]))
-        check(len(blocks) >= 3 and cp866("Первый раздел") in blocks[1],
-              "%s: Alt/F7 with \"первого\" and F2 saved %r" % (where, blocks[1:2]))
-    finally:
-        emulator.close()
-
-
-def mouse_scenario(display, kind, term, root, reader, tool, fixture):
-    where = "%s (%s), mouse" % (kind, term)
-    directory = os.path.join(root, "%s-%s-mouse" % (kind, term))
-    install(directory, reader, tool, fixture)
-    emulator = Emulator(display, kind, term, directory)
-    try:
-        if not check(wait_started(emulator), "%s: the main menu did not show" % where):
-            return
-        emulator.click(5, 8)  # "Длинный раздел"
-        emulator.key("F2")
-        emulator.click(25, 73)  # "F10 - выход"
-        if not check(emulator.wait_for_file("done"), "%s: the reader did not end" % where):
-            return
-        check(emulator.read("status") == b"7\n",
-              "%s: exit status %r, not 7" % (where, emulator.read("status")))
-        check(emulator.read("leftover") == b"",
-              "%s: the next command read %r" % (where, emulator.read("leftover")))
-        saved = emulator.read("vatrek.txt") or b""
-        check(cp866("Длинный раздел") in saved,
-              "%s: F2 after the click saved %r" % (where, saved[:200]))
-    finally:
-        emulator.close()
-
-
-def notice_scenario(display, kind, term, root, reader, tool, fixture):
-    where = "%s (%s), 80x24" % (kind, term)
-    directory = os.path.join(root, "%s-%s-notice" % (kind, term))
-    install(directory, reader, tool, fixture)
-    emulator = Emulator(display, kind, term, directory, rows=ROWS - 1)
-    try:
-        legible = False
-        for _ in range(50):
-            time.sleep(0.2)
-            if len(emulator.colours_in(1, 1, 40)) >= 2:
-                legible = True
-                break
-        check(legible, "%s: the size notice's first row is one colour, %s" %
-              (where, emulator.colours_in(1, 1, 40)))
-        emulator.key("F10")
-        if not check(emulator.wait_for_file("done"), "%s: F10 did not end the reader" % where):
-            return
-        check(emulator.read("status") == b"7\n",
-              "%s: exit status %r, not 7" % (where, emulator.read("status")))
+        scenario(emulator, "%s (%s), %s" % (kind, term, name))
     finally:
         emulator.close()
 
@@ -291,8 +286,9 @@ def main():
     root = tempfile.mkdtemp(prefix="ovrin-emulators-")
     try:
         for kind, term in emulators:
-            for scenario in (keys_scenario, mouse_scenario, notice_scenario):
-                scenario(display, kind, term, root, reader, tool, fixture)
+            for scenario, name, rows in SCENARIOS:
+                run_scenario(scenario, name, rows, display, kind, term, root, reader, tool,
+                             fixture)
     finally:
         display.close()
         shutil.rmtree(root, ignore_errors=True)

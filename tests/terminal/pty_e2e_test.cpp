@@ -23,9 +23,11 @@ constexpr char kMenuText[] = "Разделы:";
 constexpr char kTextBoxTitle[] = "Введите текст для поиска";
 constexpr char kAfterTheReader[] = "after-the-reader";
 
-// A terminal type whose entry terminfo has here; the test skips the others.
+// Whether terminfo has an entry for the terminal type here; a test says so of those it skips.
 bool Known(const std::string& term) {
-  return std::system(("infocmp '" + term + "' >/dev/null 2>&1").c_str()) == 0;
+  if (std::system(("infocmp '" + term + "' >/dev/null 2>&1").c_str()) == 0) return true;
+  std::cout << "no terminfo entry for " << term << ", not tried\n";
+  return false;
 }
 
 // The reports of the left button at a 1-based place of the terminal, pressed or released, in the
@@ -82,10 +84,7 @@ class PtyTest : public testing::Test {
 TEST_F(PtyTest, AClickThatEndsTheReaderLeavesNoReportInTheInput) {
   for (const std::string term : {"xterm-256color", "xterm", "rxvt-unicode"}) {
     SCOPED_TRACE(term);
-    if (!Known(term)) {
-      std::cout << "no terminfo entry for " << term << ", not tried\n";
-      continue;
-    }
+    if (!Known(term)) continue;
     auto session = Start(term);
     ASSERT_TRUE(session->WaitForOutput(kMenuText)) << session->output();
     session->WaitUntilQuiet();
@@ -114,10 +113,7 @@ TEST_F(PtyTest, KeysTypedAfterF10ReachTheNextProgram) {
 TEST_F(PtyTest, AReportSplitByADelayIsNoKeys) {
   for (const std::string term : {"rxvt-unicode", "xterm-256color"}) {
     SCOPED_TRACE(term);
-    if (!Known(term)) {
-      std::cout << "no terminfo entry for " << term << ", not tried\n";
-      continue;
-    }
+    if (!Known(term)) continue;
     auto session = Start(term);
     ASSERT_TRUE(session->WaitForOutput(kMenuText)) << session->output();
     session->WaitUntilQuiet();
@@ -200,10 +196,7 @@ TEST_F(PtyTest, TheSizeNoticeIsInTheTerminalsOwnColours) {
   for (const std::string term :
        {"xterm", "xterm-256color", "screen", "screen-256color", "linux", "rxvt-unicode", "vt220"}) {
     SCOPED_TRACE(term);
-    if (!Known(term)) {
-      std::cout << "no terminfo entry for " << term << ", not tried\n";
-      continue;
-    }
+    if (!Known(term)) continue;
     auto session = Start(term, 80, 24);
     ASSERT_TRUE(session->WaitForOutput("F10, ESC or Ctrl-C quits.")) << session->output();
     EXPECT_EQ(NoticeColours(session->output()), "default on default") << session->output();
@@ -217,10 +210,7 @@ TEST_F(PtyTest, TheSizeNoticeIsInTheTerminalsOwnColours) {
 TEST_F(PtyTest, WithoutAnAlternateScreenTheExitMessageIsOnAFreshLine) {
   for (const std::string term : {"linux", "vt220", "vt100"}) {
     SCOPED_TRACE(term);
-    if (!Known(term)) {
-      std::cout << "no terminfo entry for " << term << ", not tried\n";
-      continue;
-    }
+    if (!Known(term)) continue;
     auto session = Start(term);
     ASSERT_TRUE(session->WaitForOutput(kMenuText)) << session->output();
     session->WaitUntilQuiet();
