@@ -231,6 +231,83 @@ TEST_P(Replacing, ANewTargetGetsTheUmasksPermissions) {
 INSTANTIATE_TEST_SUITE_P(EveryOutput, Replacing, testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A source of sections sections of a page each: its export writes a page after another for a
+// while.
+std::string ManySections(int sections) {
+  std::string source = "@database Many\n\n@section main: Main\n  [First](p2)\n";
+  for (int k = 2; k <= sections; ++k) {
+    source += "\n@section p" + std::to_string(k) + ": Part " + std::to_string(k) + "\n";
+    for (int line = 1; line <= 20; ++line)
+      source += "line " + std::to_string(line) + " of part " + std::to_string(k) + "\n";
+    source += "  [Back](main)\n";
+  }
+  return source;
+}
+
+// Runs ovrin-db in dir without waiting for it; its process id.
+pid_t SpawnTool(const std::string& dir, const std::vector<std::string>& args) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    alarm(60);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(OVRIN_DB_TOOL));
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(OVRIN_DB_TOOL, argv.data());
+    _exit(122);
+  }
+  return child;
+}
+
+// Waits until process pid has a file of directory open (a new file being written there); false
+// when the process ends first.
+bool WaitUntilWritingIn(pid_t pid, const std::string& directory) {
+  const std::string proc = "/proc/" + std::to_string(pid) + "/fd";
+  for (int look = 0; look < 200000; ++look) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(proc, error)) {
+      std::error_code unreadable;
+      const std::string file = fs::read_symlink(entry.path(), unreadable).string();
+      if (!unreadable && file.rfind(directory, 0) == 0) return true;
+    }
+    if (error || waitpid(pid, nullptr, WNOHANG) != 0) return false;
+    usleep(100);
+  }
+  return false;
+}
+
+// An end in the middle of a write leaves nothing beside the target: no partial page after
+// SIGTERM, SIGHUP or SIGINT (nor SIGKILL, whose end nothing can act on: the new file has no name
+// until it is complete), and the pages written before are whole.
+TEST_F(ToolFiles, NoPartialFileAfterASignalOrAKill) {
+  std::ofstream(Path("many.ovh")) << ManySections(1500);
+  ASSERT_EQ(RunTool(dir_.path, {"build", "many.ovh", "-o", "many.db"}).status, 0);
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    fs::remove_all(Path("many"));
+    fs::create_directory(Path("many"));
+    pid_t tool = SpawnTool(dir_.path, {"export-html", "many.db", "-o", "many"});
+    const bool writing = WaitUntilWritingIn(tool, fs::canonical(Path("many")).string() + "/");
+    kill(tool, signal_number);
+    int status = 0;
+    waitpid(tool, &status, 0);
+    ASSERT_TRUE(writing) << "the export ended before it was seen writing";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(Leftovers(Path("many")), std::vector<std::string>{});
+    for (const auto& page : fs::directory_iterator(Path("many"))) {
+      if (page.path().extension() == ".html") {
+        EXPECT_TRUE(Contains(FileBytes(page.path().string()), "</html>")) << page.path();
+      }
+    }
+  }
+}
+
 // A write to standard output that fails is reported, with status 2.
 TEST_F(ToolFiles, AFailedStandardOutputIsReported) {
   const std::vector<std::vector<std::string>> commands = {

@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#endif
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,6 +76,48 @@ TEST(ToolFiles, AnOutputWhereNoneCanBeMadeFailsWithAReason) {
   EXPECT_NE(reason, "");
   EXPECT_TRUE(Names(directory.path).empty());
 }
+
+#ifndef _WIN32
+// Linux makes the new file without a name: none is seen beside the target while it is written.
+TEST(ToolFiles, TheNewFileHasNoNameUntilItIsComplete) {
+  ScratchDirectory directory;
+  directory.Write("help.db", "old");
+  OutputFile file;
+  std::string reason;
+  ASSERT_TRUE(OpenOutputFile(directory.path + "help.db", file, reason)) << reason;
+  ASSERT_TRUE(WriteOutputFile(file, "new bytes", 9, reason)) << reason;
+  EXPECT_TRUE(file.unnamed);
+  EXPECT_EQ(Names(directory.path), std::vector<std::string>{"help.db"});
+  ASSERT_TRUE(FinishOutputFile(file, reason)) << reason;
+  EXPECT_EQ(directory.Read("help.db"), "new bytes");
+  EXPECT_EQ(Names(directory.path), std::vector<std::string>{"help.db"});
+}
+
+// Where the new file has a name beside the target, an ending signal in the middle of the write
+// removes it before the process ends by that signal.
+TEST(ToolFiles, AnEndingSignalRemovesTheNamedNewFile) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ScratchDirectory directory;
+    directory.Write("help.db", "old");
+    const pid_t child = fork();
+    if (child == 0) {
+      OutputFile file;
+      std::string reason;
+      if (!OpenNamedOutputFile(directory.path + "help.db", file, reason)) _exit(2);
+      if (!WriteOutputFile(file, "partial", 7, reason)) _exit(3);
+      if (Names(directory.path).size() != 2) _exit(4);  // the target and the new file
+      raise(signal_number);
+      _exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(Names(directory.path), std::vector<std::string>{"help.db"});
+    EXPECT_EQ(directory.Read("help.db"), "old");
+  }
+}
+#endif
 
 TEST(ToolFiles, SameFileByWhateverNameAndOnlyThen) {
   ScratchDirectory directory;

@@ -1,7 +1,11 @@
 // The Windows reader under wine, in tmux: its screen in the console's cells with their
 // attributes, keys from the console's key events, the two screen buffers, the file F2 writes,
 // the command interpreter, and its ways to end.
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +227,53 @@ TEST_F(WineTest, TheToolReadsADatabaseOnStandardInput) {
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("\nsubsections "), std::string::npos) << out;
   EXPECT_EQ(out.find("cannot open"), std::string::npos) << out;
+}
+
+// ovrin-db.exe killed in the middle of an export: the page it was writing is gone with it, since
+// Windows deletes a file so marked when its last handle closes, whoever ends the process.
+TEST_F(WineTest, AKilledToolLeavesNoPartialFile) {
+  ScratchDirectory directory;
+  std::string source = "@database Many\n\n@section main: Main\n  [First](p2)\n";
+  for (int k = 2; k <= 1500; ++k) {
+    source += "\n@section p" + std::to_string(k) + ": Part " + std::to_string(k) + "\n";
+    for (int line = 1; line <= 20; ++line)
+      source += "line " + std::to_string(line) + " of part " + std::to_string(k) + "\n";
+  }
+  directory.Write("many.ovh", source);
+  const std::string build = "'" OVRIN_BUILD_DIRECTORY "/ovrin-db' build '" + directory.path +
+                            "many.ovh' -o '" + directory.path + "many.db'";
+  ASSERT_EQ(std::system(build.c_str()), 0);
+  std::filesystem::create_directory(directory.path + "pages");
+  const pid_t tool = fork();
+  if (tool == 0) {
+    setenv("WINEPREFIX", (kWindowsBuild + "/wine-prefix").c_str(), 1);
+    setenv("WINEDEBUG", "-all", 1);
+    const std::string program = kWindowsBuild + "/ovrin-db.exe";
+    const std::string database = directory.path + "many.db";
+    const std::string pages = directory.path + "pages";
+    execl(kWine.c_str(), kWine.c_str(), program.c_str(), "export-html", database.c_str(), "-o",
+          pages.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // A new page is seen by its name beside the pages written before.
+  auto partial = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path + "pages")) {
+      if (entry.path().filename().string()[0] == '.') return true;
+    }
+    return false;
+  };
+  bool seen = false;
+  for (int look = 0; look < 600000 && !seen && waitpid(tool, nullptr, WNOHANG) == 0; ++look) {
+    seen = partial();
+    if (!seen) usleep(100);
+  }
+  kill(tool, SIGKILL);
+  waitpid(tool, nullptr, 0);
+  ASSERT_TRUE(seen) << "the export was not seen writing a page";
+  // The wine server closes the killed process's handles a moment later.
+  for (int wait = 0; wait < 100 && partial(); ++wait)
+    usleep(20000);
+  EXPECT_FALSE(partial());
 }
 
 TEST_F(WineTest, AMissingDatabaseIsABoxAndStatus7) {

@@ -5,6 +5,7 @@
 #include "ovrin-db/command_options.h"
 #include "ovrin-db/commands.h"
 #include "ovrin-db/decompiler.h"
+#include "ovrin-db/streamed_output.h"
 
 namespace {
 
@@ -51,10 +52,10 @@ int RunDecompile(const Arguments& args, std::ostream& out, std::ostream& err) {
   }
   const std::string& file = parsed.operands[0];
   if (OutputIsAnInput("decompile", output, {file}, err)) return kExitUsage;
-  std::string source;
+  StreamedOutput source(output, out);
   DiagnosticList problems;
-  const int status = DecompileDatabaseFile(file, source, problems);
+  const int status = DecompileDatabaseFile(file, source.stream(), problems);
   PrintDiagnostics(problems, err);
-  if (status != kExitOk) return status;
-  return WriteOutput(output, source, out, err);
+  if (status != kExitOk) return status;  // nothing written: the output is given up
+  return source.Finish(err);
 }

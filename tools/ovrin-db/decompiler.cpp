@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "database/database_format.h"
@@ -317,7 +318,13 @@ std::string GeneratedName(int number) {
 }
 
 int DecompileDatabaseFile(const std::string& file, std::string& source, DiagnosticList& problems) {
-  source.clear();
+  std::ostringstream out;
+  const int status = DecompileDatabaseFile(file, out, problems);
+  source = out.str();
+  return status;
+}
+
+int DecompileDatabaseFile(const std::string& file, std::ostream& source, DiagnosticList& problems) {
   std::string reason;
   DatabaseBytes in;
   in.fd = OpenDatabaseInput(file, in.size, reason);
@@ -366,17 +373,21 @@ int DecompileDatabaseFile(const std::string& file, std::string& source, Diagnost
         "the main menu has no text the reader can show; the source needs one to build");
   }
   std::string title = TrimRight(database.title);
-  source += "# Decompiled from " + file + "\n";
-  if (!title.empty()) source += "@database " + Cp866ToSource(title) + "\n";
+  source << "# Decompiled from " << file << "\n";
+  if (!title.empty()) source << "@database " << Cp866ToSource(title) << "\n";
   int highest = 1;
-  if (!named[1]) source += "\n@empty main #1\n";
+  if (!named[1]) source << "\n@empty main #1\n";
+  // One section at a time: the source as a whole is never held.
+  std::string section;
   for (int k = 1; k <= database.entries; ++k) {
     if (!named[k]) continue;
     highest = k;
-    WriteSubsection(database.subsections[k], named, file, source, problems);
+    section.clear();
+    WriteSubsection(database.subsections[k], named, file, section, problems);
+    source << section;
   }
   if (database.entries > highest) {
-    source += "\n@empty #" + std::to_string(database.entries) + "\n";
+    source << "\n@empty #" << database.entries << "\n";
   }
   return kExitOk;
 }

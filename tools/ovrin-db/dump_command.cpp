@@ -1,12 +1,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "ovrin-db/command_options.h"
 #include "ovrin-db/commands.h"
 #include "ovrin-db/database_scan.h"
+#include "ovrin-db/streamed_output.h"
 #include "ovrin-db/text_codes.h"
 
 namespace {
@@ -157,7 +157,7 @@ int RunDump(const Arguments& args, std::ostream& out, std::ostream& err) {
     err << "ovrin-db dump: cannot open " << file << ": " << reason << '\n';
     return kExitUsage;
   }
-  std::ostringstream text;
-  DumpDatabase(file, database, wanted, text);
-  return WriteOutput(output, text.str(), out, err);
+  StreamedOutput text(output, out);
+  DumpDatabase(file, database, wanted, text.stream());
+  return text.Finish(err);
 }

@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -25,9 +27,7 @@ std::string TooLarge() {
          " MiB, the most a source may be";
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
+bool WriteAll(int fd, const char* data, std::size_t left) {
   while (left > 0) {
     ssize_t done = write(fd, data, left);
     if (done < 0 && errno == EINTR) continue;
@@ -113,35 +113,92 @@ int OpenDatabaseInput(const std::string& path, long& size, std::string& reason) 
   return fd;
 }
 
-// Writes bytes to a device or FIFO named as the output: it cannot be replaced, only written.
-bool WriteToSpecialFile(const std::string& target, const std::string& bytes, std::string& reason) {
-  int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  bool ok = fd >= 0 && WriteAll(fd, bytes);
-  int error = errno;
-  if (fd >= 0 && close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) reason = std::strerror(error);
-  return ok;
+namespace {
+
+// The new file's name while it has one beside its target, for the ending signals' handler.
+char pending_name[PATH_MAX + 64];
+volatile std::sig_atomic_t pending_named = 0;
+bool cleanup_installed = false;
+
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// Only async-signal-safe calls: the name was kept before it was made.
+void RemovePendingAndEnd(int signal_number) {
+  if (pending_named != 0) unlink(pending_name);
+  std::signal(signal_number, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal_number);
+  _exit(128 + signal_number);
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& reason) {
-  const std::string target = TargetOf(path);
-  struct stat old {};
-  const bool exists = stat(target.c_str(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
-    return WriteToSpecialFile(target, bytes, reason);
+// Once, before the first new file gets a name; a signal ignored since the start stays ignored.
+void InstallCleanup() {
+  if (cleanup_installed) return;
+  cleanup_installed = true;
+  struct sigaction action {};
+  action.sa_handler = RemovePendingAndEnd;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : kEndSignals)
+    sigaddset(&action.sa_mask, signal_number);
+  for (int signal_number : kEndSignals) {
+    struct sigaction old {};
+    sigaction(signal_number, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;
+    sigaction(signal_number, &action, nullptr);
   }
-  const std::size_t slash = target.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::vector<char> temporary(directory.begin(), directory.end());
-  const std::string pattern = "." + name + ".XXXXXX";
-  temporary.insert(temporary.end(), pattern.begin(), pattern.end());
-  temporary.push_back('\0');
+}
 
-  mode_t mode;
+// The ending signals held while a name is made or given up, so that the handler never misses
+// a name that exists nor removes one that no longer is the new file's.
+struct EndSignalsHeld {
+  sigset_t old;
+  EndSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal_number : kEndSignals)
+      sigaddset(&held, signal_number);
+    sigprocmask(SIG_BLOCK, &held, &old);
+  }
+  ~EndSignalsHeld() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+  EndSignalsHeld(const EndSignalsHeld&) = delete;
+  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+};
+
+// With the ending signals held: the name the handler removes, or none.
+void KeepPendingName(const std::string& name) {
+  pending_named = 0;
+  if (name.size() >= sizeof pending_name) return;
+  std::memcpy(pending_name, name.c_str(), name.size() + 1);
+  pending_named = 1;
+}
+
+// Where the new file goes: the target's directory ("" for the current one) and its name.
+void SplitTarget(const std::string& target, std::string& directory, std::string& name) {
+  const std::size_t slash = target.rfind('/');
+  directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  name = slash == std::string::npos ? target : target.substr(slash + 1);
+}
+
+// What OpenOutputFile and OpenNamedOutputFile share: the target, and a device or FIFO opened
+// as it is. Returns false on failure; file.fd is 0 or more when the target is such a file.
+bool StartOutput(const std::string& path, OutputFile& file, mode_t& mode, std::string& reason) {
+  file = OutputFile{};
+  file.target = TargetOf(path);
+  struct stat old {};
+  const bool exists = stat(file.target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+    // A device or FIFO cannot be replaced, only written.
+    file.special = true;
+    file.fd = open(file.target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (file.fd < 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
   if (exists && S_ISREG(old.st_mode)) {
     mode = old.st_mode & 07777;
   } else {
@@ -149,34 +206,171 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
     umask(mask);
     mode = 0666 & ~mask;
   }
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
+  return true;
+}
+
+// A new file beside target named ".NAME.XXXXXX", the name kept for the handler; -1 on failure.
+int CreateNamed(const std::string& target, std::string& temporary) {
+  std::string directory;
+  std::string name;
+  SplitTarget(target, directory, name);
+  std::vector<char> chosen(directory.begin(), directory.end());
+  const std::string pattern = "." + name + ".XXXXXX";
+  chosen.insert(chosen.end(), pattern.begin(), pattern.end());
+  chosen.push_back('\0');
+  InstallCleanup();
+  EndSignalsHeld held;
+  const int fd = mkostemp(chosen.data(), O_CLOEXEC);
+  if (fd >= 0) {
+    temporary = chosen.data();
+    KeepPendingName(temporary);
+  }
+  return fd;
+}
+
+// Gives the unnamed new file a name: the target's own when there is no target, else a hidden
+// one beside it, kept for the handler until the rename. Returns false with errno.
+bool LinkIn(OutputFile& file) {
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", file.fd);
+  if (linkat(AT_FDCWD, proc, AT_FDCWD, file.target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != EEXIST) return false;
+  std::string directory;
+  std::string name;
+  SplitTarget(file.target, directory, name);
+  static std::mt19937 choose{std::random_device{}()};
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  InstallCleanup();
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    std::string temporary = directory + "." + name + ".";
+    for (int k = 0; k < 6; ++k)
+      temporary += kLetters[choose() % (sizeof kLetters - 1)];
+    EndSignalsHeld held;
+    if (linkat(AT_FDCWD, proc, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      file.temporary = temporary;
+      KeepPendingName(temporary);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool OpenOutputFile(const std::string& path, OutputFile& file, std::string& reason) {
+#ifdef O_TMPFILE
+  mode_t mode = 0;
+  if (!StartOutput(path, file, mode, reason)) return false;
+  if (file.special) return true;
+  // Without a name until it is complete, so that not even a kill can leave it; linkat names it
+  // through /proc. Where either is missing, the named way.
+  if (access("/proc/self/fd", X_OK) == 0) {
+    std::string directory;
+    std::string name;
+    SplitTarget(file.target, directory, name);
+    const int fd =
+        open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      if (fchmod(fd, mode) != 0) {
+        reason = std::strerror(errno);
+        close(fd);
+        return false;
+      }
+      file.fd = fd;
+      file.unnamed = true;
+      return true;
+    }
+  }
+#endif
+  return OpenNamedOutputFile(path, file, reason);
+}
+
+bool OpenNamedOutputFile(const std::string& path, OutputFile& file, std::string& reason) {
+  mode_t mode = 0;
+  if (!StartOutput(path, file, mode, reason)) return false;
+  if (file.special) return true;
+  file.fd = CreateNamed(file.target, file.temporary);
+  if (file.fd < 0) {
     reason = std::strerror(errno);
     return false;
   }
-  bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+  if (fchmod(file.fd, mode) != 0) {
+    reason = std::strerror(errno);
+    AbandonOutputFile(file);
+    return false;
+  }
+  return true;
+}
+
+bool WriteOutputFile(OutputFile& file, const char* bytes, std::size_t count, std::string& reason) {
+  if (!WriteAll(file.fd, bytes, count)) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool FinishOutputFile(OutputFile& file, std::string& reason) {
+  if (file.special) {
+    const bool closed = close(file.fd) == 0;
+    if (!closed) reason = std::strerror(errno);
+    file = OutputFile{};
+    return closed;
+  }
+  bool ok = fsync(file.fd) == 0 && (!file.unnamed || LinkIn(file));
   int error = errno;
-  if (close(fd) != 0 && ok) {
+  if (close(file.fd) != 0 && ok) {
     ok = false;
     error = errno;
   }
-  if (ok && rename(temporary.data(), target.c_str()) != 0) {
+  file.fd = -1;
+  if (ok && !file.temporary.empty() && rename(file.temporary.c_str(), file.target.c_str()) != 0) {
     ok = false;
     error = errno;
   }
   if (!ok) {
-    unlink(temporary.data());
+    AbandonOutputFile(file);
     reason = std::strerror(error);
     return false;
   }
-  // The rename itself lasts once the directory is on the disk too.
+  {
+    EndSignalsHeld held;
+    pending_named = 0;
+  }
+  // The new name itself lasts once the directory is on the disk too.
+  std::string directory;
+  std::string name;
+  SplitTarget(file.target, directory, name);
   int folder =
       open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     fsync(folder);
     close(folder);
   }
+  file = OutputFile{};
   return true;
+}
+
+void AbandonOutputFile(OutputFile& file) {
+  if (file.fd >= 0) close(file.fd);
+  if (!file.special && !file.temporary.empty()) {
+    EndSignalsHeld held;
+    unlink(file.temporary.c_str());
+    pending_named = 0;
+  }
+  file = OutputFile{};
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& reason) {
+  OutputFile file;
+  if (!OpenOutputFile(path, file, reason)) return false;
+  if (!WriteOutputFile(file, bytes.data(), bytes.size(), reason)) {
+    AbandonOutputFile(file);
+    return false;
+  }
+  return FinishOutputFile(file, reason);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

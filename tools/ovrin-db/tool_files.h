@@ -2,6 +2,7 @@
 // read in place, and outputs that replace their target only when they are complete.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The longest source read; anything longer is not a help source.
@@ -17,11 +18,39 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& rea
 // with the reason.
 int OpenDatabaseInput(const std::string& path, long& size, std::string& reason);
 
-// Writes bytes as the whole file: into a new file beside the target, synced, then renamed over
-// it, so that a reader of the old file keeps the old file and a failure leaves the target as it
-// was. An existing target keeps its permissions; a new one gets 0666 less the umask. A symbolic
-// link is followed to the file it names; a device or FIFO is written as it is. On failure
+// An output being written: a new file beside its target, which takes the target's place only
+// when complete, so that a reader of the old file keeps the old file and a failure, a signal or
+// a kill leaves the target as it was and nothing beside it. An existing target keeps its
+// permissions; a new one gets 0666 less the umask. A symbolic link is followed to the file it
+// names; a device or FIFO is written as it is.
+struct OutputFile {
+  int fd = -1;
+  bool special = false;   // a device or FIFO
+  bool unnamed = false;   // made without a name (Linux's O_TMPFILE), linked in when complete
+  std::string target;     // the file replaced
+  std::string temporary;  // the new file's name beside the target, while it has one
+};
+
+// Starts output to path. On failure returns false with the reason.
+bool OpenOutputFile(const std::string& path, OutputFile& file, std::string& reason);
+
+// The same with the new file made under a name of its own beside the target (".NAME.XXXXXX"),
+// the way where the file system makes no file without a name; the ending signals (SIGTERM,
+// SIGHUP, SIGINT, SIGQUIT) remove it before the process ends.
+bool OpenNamedOutputFile(const std::string& path, OutputFile& file, std::string& reason);
+
+// Appends bytes to the output. On failure returns false with the reason.
+bool WriteOutputFile(OutputFile& file, const char* bytes, std::size_t count, std::string& reason);
+
+// Syncs the new file and puts it in the target's place. On failure (the new file then removed)
 // returns false with the reason.
+bool FinishOutputFile(OutputFile& file, std::string& reason);
+
+// Gives the output up: the new file is removed, the target stays as it was.
+void AbandonOutputFile(OutputFile& file);
+
+// Writes bytes as the whole file through an OutputFile. On failure returns false with the
+// reason.
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& reason);
 
 // Whether both paths name one existing file (the same device and inode, links followed).

@@ -1,7 +1,10 @@
 // The file input and output of tool_files.h on Windows. Names are UTF-8 and go to the wide
-// calls. A replaced file is written beside its target, flushed to the disk and moved over the
-// target in one MoveFileExW; the new file gets the directory's default permissions, and a
-// read-only target is not replaced. The identity of a file is its volume and file index.
+// calls. A replaced file is written beside its target, marked to be deleted when its last handle
+// closes (so that neither Ctrl+C, closing the console nor a killed process can leave it), flushed
+// to the disk, unmarked and moved over the target in one MoveFileExW; the new file gets the
+// directory's default permissions, and a read-only target is not replaced. Windows has no file
+// without a name: OpenOutputFile is OpenNamedOutputFile. The identity of a file is its volume
+// and file index.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -27,28 +30,13 @@ std::string TooLarge() {
 
 constexpr int kReadFlags = _O_RDONLY | _O_BINARY | _O_NOINHERIT;
 
-bool WriteAll(int fd, const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
+bool WriteAll(int fd, const char* data, std::size_t left) {
   while (left > 0) {
     const unsigned part = left > (1u << 30) ? 1u << 30 : static_cast<unsigned>(left);
     const int done = _write(fd, data, part);
     if (done < 0) return false;
     data += done;
     left -= static_cast<std::size_t>(done);
-  }
-  return true;
-}
-
-bool WriteAll(HANDLE handle, const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const DWORD part = left > (1u << 30) ? 1u << 30 : static_cast<DWORD>(left);
-    DWORD done = 0;
-    if (!WriteFile(handle, data, part, &done, nullptr)) return false;
-    data += done;
-    left -= done;
   }
   return true;
 }
@@ -85,30 +73,30 @@ HANDLE OpenSpecialTarget(const std::wstring& target) {
   return file;
 }
 
-bool WriteToSpecialFile(HANDLE file, const std::string& bytes, std::string& reason) {
-  bool ok = WriteAll(file, bytes);
-  DWORD error = GetLastError();
-  if (!CloseHandle(file) && ok) {
-    ok = false;
-    error = GetLastError();
-  }
-  if (!ok) reason = std::strerror(ErrnoOf(error));
-  return ok;
-}
-
-// Opens a new file beside target for its replacement: ".NAME.XXXXXX" in target's directory.
+// Opens a new file beside target for its replacement, ".NAME.XXXXXX" in target's directory,
+// deleted when its last handle closes unless unmarked first; a descriptor, or -1 with errno.
 int CreateReplacement(const std::wstring& target, std::wstring& temporary) {
   const std::size_t slash = target.find_last_of(L"\\/:");
   const std::wstring directory = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
   const std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
-  int fd = -1;
-  for (int attempt = 1; attempt <= 100 && fd < 0; ++attempt) {
+  for (int attempt = 1; attempt <= 100; ++attempt) {
     temporary = directory + L"." + name + L"." + UniqueSuffix(attempt);
-    fd = _wopen(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                _S_IREAD | _S_IWRITE);
-    if (fd < 0 && errno != EEXIST) break;
+    const HANDLE file =
+        CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
+      errno = ErrnoOf(GetLastError());
+      return -1;
+    }
+    FILE_DISPOSITION_INFO remove{TRUE};
+    SetFileInformationByHandle(file, FileDispositionInfo, &remove, sizeof remove);
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+    if (fd < 0) CloseHandle(file);
+    return fd;
   }
-  return fd;
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
@@ -177,39 +165,95 @@ int OpenDatabaseInput(const std::string& path, long& size, std::string& reason) 
   return fd;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& reason) {
+bool OpenOutputFile(const std::string& path, OutputFile& file, std::string& reason) {
+  return OpenNamedOutputFile(path, file, reason);
+}
+
+bool OpenNamedOutputFile(const std::string& path, OutputFile& file, std::string& reason) {
+  file = OutputFile{};
   const std::wstring target = TargetOf(WideName(path));
+  file.target = Utf8Name(target);
   if (const HANDLE special = OpenSpecialTarget(target); special != INVALID_HANDLE_VALUE) {
-    return WriteToSpecialFile(special, bytes, reason);
+    file.special = true;
+    file.fd = _open_osfhandle(reinterpret_cast<intptr_t>(special), _O_WRONLY | _O_BINARY);
+    if (file.fd < 0) {
+      CloseHandle(special);
+      reason = std::strerror(errno);
+      return false;
+    }
+    return true;
   }
   if (IsDirectory(target)) {
     reason = std::strerror(EISDIR);
     return false;
   }
   std::wstring temporary;
-  const int fd = CreateReplacement(target, temporary);
-  if (fd < 0) {
+  file.fd = CreateReplacement(target, temporary);
+  if (file.fd < 0) {
     reason = std::strerror(errno);
     return false;
   }
-  bool ok = WriteAll(fd, bytes) && _commit(fd) == 0;
+  file.temporary = Utf8Name(temporary);
+  return true;
+}
+
+bool WriteOutputFile(OutputFile& file, const char* bytes, std::size_t count, std::string& reason) {
+  if (!WriteAll(file.fd, bytes, count)) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool FinishOutputFile(OutputFile& file, std::string& reason) {
+  if (file.special) {
+    const bool closed = _close(file.fd) == 0;
+    if (!closed) reason = std::strerror(errno);
+    file = OutputFile{};
+    return closed;
+  }
+  bool ok = _commit(file.fd) == 0;
   int error = errno;
-  if (_close(fd) != 0 && ok) {
+  FILE_DISPOSITION_INFO keep{FALSE};
+  if (ok && !SetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(file.fd)),
+                                        FileDispositionInfo, &keep, sizeof keep)) {
+    ok = false;
+    error = ErrnoOf(GetLastError());
+  }
+  if (_close(file.fd) != 0 && ok) {
     ok = false;
     error = errno;
   }
+  file.fd = -1;
   // Write-through: the move itself is on the disk when the call returns.
-  if (ok && !MoveFileExW(temporary.c_str(), target.c_str(),
+  if (ok && !MoveFileExW(WideName(file.temporary).c_str(), WideName(file.target).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     ok = false;
     error = ErrnoOf(GetLastError());
   }
   if (!ok) {
-    _wunlink(temporary.c_str());
+    AbandonOutputFile(file);
     reason = std::strerror(error);
     return false;
   }
+  file = OutputFile{};
   return true;
+}
+
+void AbandonOutputFile(OutputFile& file) {
+  if (file.fd >= 0) _close(file.fd);  // still marked: that deletes it
+  if (!file.special && !file.temporary.empty()) _wunlink(WideName(file.temporary).c_str());
+  file = OutputFile{};
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& reason) {
+  OutputFile file;
+  if (!OpenOutputFile(path, file, reason)) return false;
+  if (!WriteOutputFile(file, bytes.data(), bytes.size(), reason)) {
+    AbandonOutputFile(file);
+    return false;
+  }
+  return FinishOutputFile(file, reason);
 }
 
 namespace {
