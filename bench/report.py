@@ -124,6 +124,17 @@ def build_rows(reader, terminal):
     o = index_key["seconds_per_key"] * 1e3
     row(f"Index, a key typed: {int(index_open['subsections'])} titles filtered, the list drawn",
         o, None, "ms", "< 5 ms", o < 5, 3)
+    for name, what, goal in (
+            ("LspChangeSample", "the sample's sources", 5),
+            ("LspChangeGuide", "the authoring guide", 5),
+            ("LspChangeMaximal", "the maximal database decompiled", None)):
+        lsp = benchmark(reader, name)
+        o = lsp["real_time"]
+        row(f"ovrin-db lsp: a change to its diagnostics, {what} ({int(lsp['files'])} "
+            f"file{'s' if lsp['files'] > 1 else ''}, {int(lsp['subsections'])} subsections, "
+            f"{lsp['source_bytes'] / 1e6:.2f} MB)", o, None, "ms",
+            "" if goal is None else f"< {goal} ms", None if goal is None else o < goal,
+            1 if o >= 10 else 2)
     o = box["cpu_seconds"] * 1e3
     row(f"Idle CPU: message box waiting ({box['seconds']:.1f} s)", o, None, "ms",
         "< 10 ms per 5 s", o * 5 / box["seconds"] < 10, 1)

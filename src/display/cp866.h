@@ -46,6 +46,13 @@ inline constexpr char32_t kCp866ToUnicode[256] = {
 // included, maps to itself; the PC glyphs of the control codes map to those codes too.
 constexpr int UnicodeToCp866(char32_t character) {
   if (character < 0x80) return static_cast<int>(character);
+  // Most of a Russian text: А to п stand in order from 80h, р to я from E0h (the table says
+  // so, and is asked); the rest is looked for.
+  if (character >= U'А' && character <= U'я') {
+    const int code = character < U'р' ? 0x80 + static_cast<int>(character - U'А')
+                                      : 0xE0 + static_cast<int>(character - U'р');
+    if (kCp866ToUnicode[code] == character) return code;
+  }
   for (int code = 1; code < 256; ++code) {
     if (kCp866ToUnicode[code] == character) return code;
   }

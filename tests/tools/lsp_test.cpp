@@ -372,6 +372,15 @@ TEST(LspExchange, ProtocolErrorsAndTheEnd) {
   EXPECT_EQ(e.Request("textDocument/frobnicate", Json::object())["error"]["code"], -32601);
   EXPECT_EQ(e.Request("textDocument/definition", {{"position", 3}})["error"]["code"], -32602);
   EXPECT_EQ(e.Request("initialize", Json::object())["error"]["code"], -32600);
+  // A position of a number no text has: an error, whatever the number.
+  for (const Json& line : {Json(1e50), Json(-1e50), Json(0.5), Json("1"), Json(1ull << 63)}) {
+    const Json reply =
+        e.Request("textDocument/hover", {{"textDocument", {{"uri", "file:///x.ovh"}}},
+                                         {"position", {{"line", line}, {"character", 0}}}});
+    EXPECT_TRUE(line.is_number_unsigned() ? reply["result"].is_null()
+                                          : reply["error"]["code"] == -32602)
+        << line << reply;
+  }
   e.received.clear();
   e.SendBytes(Framed("{\"jsonrpc\":\"2.0\",\"id\":1,"));
   e.SendBytes(Framed("[1,2]"));

@@ -84,6 +84,15 @@ FrameEvent NextFrame(FrameReader& reader, std::string& body) {
     reader.skipping -= static_cast<long long>(dropped);
     if (reader.skipping > 0) return FrameEvent::kNone;
   }
+  // A body whose header was read: the header is not looked for again as the bytes come.
+  if (reader.body_length >= 0) {
+    if (reader.buffer.size() - reader.body_start < static_cast<std::size_t>(reader.body_length))
+      return FrameEvent::kNone;
+    body = reader.buffer.substr(reader.body_start, static_cast<std::size_t>(reader.body_length));
+    reader.buffer.erase(0, reader.body_start + static_cast<std::size_t>(reader.body_length));
+    reader.body_length = -1;
+    return FrameEvent::kMessage;
+  }
   const std::size_t end = reader.buffer.find("\r\n\r\n");
   if (end == std::string::npos || end > kMaxHeaderBytes) {
     if (reader.buffer.size() <= kMaxHeaderBytes) return FrameEvent::kNone;
@@ -107,10 +116,9 @@ FrameEvent NextFrame(FrameReader& reader, std::string& body) {
     reader.skipping -= static_cast<long long>(dropped);
     return FrameEvent::kTooLong;
   }
-  if (reader.buffer.size() - (end + 4) < static_cast<std::size_t>(length)) return FrameEvent::kNone;
-  body = reader.buffer.substr(end + 4, static_cast<std::size_t>(length));
-  reader.buffer.erase(0, end + 4 + static_cast<std::size_t>(length));
-  return FrameEvent::kMessage;
+  reader.body_start = end + 4;
+  reader.body_length = length;
+  return NextFrame(reader, body);
 }
 
 std::string FrameMessage(const std::string& body) {

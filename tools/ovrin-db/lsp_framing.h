@@ -19,9 +19,11 @@ enum class FrameEvent {
 };
 
 struct FrameReader {
-  std::string buffer;   // bytes received and not yet taken
-  long skipping = 0;    // bytes of a dropped body still to come
-  std::string problem;  // what was wrong, after kBadHeader and kTooLong
+  std::string buffer;          // bytes received and not yet taken
+  long skipping = 0;           // bytes of a dropped body still to come
+  std::string problem;         // what was wrong, after kBadHeader and kTooLong
+  std::size_t body_start = 0;  // of a body whose header was read, while its bytes come
+  long long body_length = -1;  // its length; -1 while no header has been read
 };
 
 // Adds bytes received to the reader.

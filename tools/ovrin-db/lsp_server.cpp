@@ -57,9 +57,13 @@ void Notify(std::string& out, const char* method, const Json& params) {
 
 // --- Positions -------------------------------------------------------------------------------
 
+// A line or a character: a whole number, held to what a text can have.
 int IntOf(const Json& value) {
-  const long long number = value.get<long long>();
-  return static_cast<int>(std::clamp<long long>(number, -1, 1 << 30));
+  if (value.is_number_unsigned())
+    return static_cast<int>(std::min<unsigned long long>(value.get<unsigned long long>(), 1 << 30));
+  if (!value.is_number_integer())
+    throw RequestError{kInvalidParams, "a line or character that is not a whole number"};
+  return static_cast<int>(std::clamp<long long>(value.get<long long>(), -1, 1 << 30));
 }
 
 Json Position(int line, int character) {
@@ -689,6 +693,8 @@ void HandleRequest(LspServer& server, const std::string& method, const Json& id,
   }
   if (!server.initialized) throw RequestError{kServerNotInitialized, "not initialized yet"};
   if (server.shut_down) throw RequestError{kInvalidRequest, "the server is shut down"};
+  // What the changes before the request did comes before its answer.
+  PublishDiagnostics(server, out);
   if (method == "shutdown") {
     server.shut_down = true;
     Respond(out, id, nullptr);
@@ -776,6 +782,8 @@ void PublishDiagnostics(LspServer& server, std::string& out) {
   if (!server.initialized || server.shut_down) return;
   Workspace& workspace = server.workspace;
   CheckWorkspace(workspace);
+  if (!workspace.checked) return;
+  workspace.checked = false;
   std::map<std::string, Json> shown;
   std::map<std::string, std::size_t> left_out;
   for (const CheckedSet& set : workspace.sets) {

@@ -25,6 +25,6 @@ void ServeBytes(LspServer& server, const char* bytes, std::size_t count, std::st
 // Answers one message's body (appending to out), without framing.
 void HandleMessage(LspServer& server, const std::string& body, std::string& out);
 
-// Checks the sources again where they changed and appends the diagnostics that differ from
-// those sent last.
+// Checks the sources again where they changed and, when they were checked since the last call,
+// appends the diagnostics that differ from those sent last.
 void PublishDiagnostics(LspServer& server, std::string& out);

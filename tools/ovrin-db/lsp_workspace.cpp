@@ -280,6 +280,7 @@ bool CheckWorkspace(Workspace& workspace) {
   }
   if (!changed) return false;
   workspace.changed = false;
+  workspace.checked = true;
   workspace.sets.clear();
   for (const SetPlan& plan : plans) {
     workspace.sets.emplace_back();

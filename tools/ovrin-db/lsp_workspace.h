@@ -66,7 +66,8 @@ struct Workspace {
   std::map<std::string, OpenDocument> documents;  // by path
   std::map<std::string, DiskSource> disk;         // by path
   std::vector<CheckedSet> sets;
-  bool changed = true;                           // documents changed since the sets were checked
+  bool changed = true;   // documents changed since the sets were checked
+  bool checked = false;  // the sets were checked since their diagnostics were sent
   std::map<std::string, std::string> published;  // per URI: the diagnostics sent last, as JSON
 };
 

@@ -56,10 +56,17 @@ const char* ReplacementFor(char32_t code) {
 // Appends the code page 866 bytes for one source character to out, or '?' after reporting why
 // it cannot be stored (with its usual replacement as a note, or put in with a warning when the
 // options say so). Returns the number of bytes appended.
-int ConvertCharacter(const DecodedCharacter& c, TextKind kind, const SourcePlace& place,
-                     const SourceOptions& options, DiagnosticList& diagnostics, std::string& out) {
+int ConvertCharacter(const DecodedCharacter& c, TextKind kind, const SourcePlace& line_place,
+                     int index, const SourceOptions& options, DiagnosticList& diagnostics,
+                     std::string& out) {
+  // The character's place, made only for a report: most characters have none.
+  auto place = [&] {
+    SourcePlace at = line_place;
+    at.column = index + 1;
+    return at;
+  };
   auto fail = [&](const std::string& message) {
-    ReportAt(diagnostics, place, message);
+    ReportAt(diagnostics, place(), message);
     MarkLastReport(diagnostics, 1);
     out += '?';
     return 1;
@@ -84,7 +91,8 @@ int ConvertCharacter(const DecodedCharacter& c, TextKind kind, const SourcePlace
   const std::string instead =
       *replacement == '\0' ? "left out" : "written as '" + std::string(replacement) + "'";
   if (options.replace_unstorable) {
-    ReportAt(diagnostics, place, ShowCharacter(c.code) + why + "; " + instead, Severity::kWarning);
+    ReportAt(diagnostics, place(), ShowCharacter(c.code) + why + "; " + instead,
+             Severity::kWarning);
     MarkLastReport(diagnostics, 1);
     std::size_t before = out.size();
     for (const DecodedCharacter& r : DecodeUtf8(replacement))
@@ -93,10 +101,10 @@ int ConvertCharacter(const DecodedCharacter& c, TextKind kind, const SourcePlace
   }
   fail(ShowCharacter(c.code) + why);
   ReportAt(
-      diagnostics, place,
+      diagnostics, place(),
       *replacement == '\0' ? "leave it out" : "write '" + std::string(replacement) + "' instead",
       Severity::kNote);
-  MarkLastReport(diagnostics, 1, place.column, 1, replacement);
+  MarkLastReport(diagnostics, 1, index + 1, 1, replacement);
   return 1;
 }
 
@@ -117,7 +125,7 @@ std::string ConvertPlain(const Characters& chars, std::size_t from, std::size_t 
                          DiagnosticList& diagnostics, std::vector<int>* columns = nullptr) {
   std::string out;
   for (std::size_t i = from; i < to && !ReportsFull(diagnostics, options); ++i) {
-    int count = ConvertCharacter(chars[i], kind, PlaceAt(line_place, static_cast<int>(i)), options,
+    int count = ConvertCharacter(chars[i], kind, line_place, static_cast<int>(i), options,
                                  diagnostics, out);
     if (columns != nullptr) columns->insert(columns->end(), count, static_cast<int>(i) + 1);
   }
@@ -226,9 +234,8 @@ void ParseLineText(const Characters& chars, std::size_t from, const SourcePlace&
     return i < n && chars[i].valid && chars[i].code == c;
   };
   auto put = [&](std::size_t i) {
-    int count =
-        ConvertCharacter(chars[i], TextKind::kLine, PlaceAt(line_place, static_cast<int>(i)),
-                         options, diagnostics, line.text);
+    int count = ConvertCharacter(chars[i], TextKind::kLine, line_place, static_cast<int>(i),
+                                 options, diagnostics, line.text);
     columns.insert(columns.end(), count, static_cast<int>(i) + 1);
   };
   std::size_t i = from;

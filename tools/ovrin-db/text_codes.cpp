@@ -1,11 +1,13 @@
 #include "ovrin-db/text_codes.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "display/cp866.h"
 
 std::vector<DecodedCharacter> DecodeUtf8(const std::string& text) {
   std::vector<DecodedCharacter> out;
+  out.reserve(text.size());
   const Byte* bytes = reinterpret_cast<const Byte*>(text.data());
   const int size = static_cast<int>(text.size());
   for (int i = 0; i < size;) {
@@ -103,9 +105,21 @@ std::vector<DecodedCharacter> ComposeLetters(const std::vector<DecodedCharacter>
       {U'е', 0x308, U'ё'}, {U'Е', 0x308, U'Ё'}, {U'і', 0x308, U'ї'}, {U'І', 0x308, U'Ї'},
       {0x37E, 0, U';'},    {0x387, 0, 0xB7},    {0x1FEF, 0, U'`'},   {0x212A, 0, U'K'},
   };
+  // Characters below every one of the table are passed by at once.
+  static constexpr char32_t kLowest = [] {
+    char32_t lowest = kCompositions[0].base;
+    for (const Composition& k : kCompositions)
+      lowest = std::min(lowest, k.base);
+    return lowest;
+  }();
   std::vector<DecodedCharacter> out;
+  out.reserve(chars.size());
   for (std::size_t i = 0; i < chars.size(); ++i) {
     DecodedCharacter c = chars[i];
+    if (c.code < kLowest) {
+      out.push_back(c);
+      continue;
+    }
     for (const Composition& k : kCompositions) {
       if (!c.valid || c.code != k.base) continue;
       if (k.mark == 0) {
