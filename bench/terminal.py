@@ -55,7 +55,10 @@ class Tmux:
             for k, v in os.environ.items()
             if not k.startswith("LESS") and k not in ("TMUX", "TMUX_PANE", "LC_ALL", "LANGUAGE")
         }
-        self.environment.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", LESSHISTFILE="-")
+        # The reader's state file in the run's own directory: read and written as ever, never the
+        # user's.
+        self.environment.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", LESSHISTFILE="-",
+                                XDG_STATE_HOME=os.path.join(work, "state"))
         self.sessions = 0
 
     def run(self, *arguments, check=True):

@@ -13,6 +13,8 @@ enum OptionCode {
   kNoMouseOption,
   kThemeColoursOption,
   kAtOption,
+  kResumeOption,
+  kNoStateOption,
 };
 
 constexpr option kOptions[] = {
@@ -22,6 +24,8 @@ constexpr option kOptions[] = {
     {"no-mouse", no_argument, nullptr, kNoMouseOption},
     {"theme-colours", no_argument, nullptr, kThemeColoursOption},
     {"at", required_argument, nullptr, kAtOption},
+    {"resume", no_argument, nullptr, kResumeOption},
+    {"no-state", no_argument, nullptr, kNoStateOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -37,6 +41,9 @@ constexpr char kHelp[] =
     "\n"
     "Options:\n"
     "  --at TOPIC       open at TOPIC, also in the default database\n"
+    "  --resume         open where the last run on the database ended (without TOPIC)\n"
+    "  --no-state       neither read nor write the state file (marks and last places); so\n"
+    "                   too when OVRIN_NO_STATE is set and not empty\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "  --mouse          take the mouse also inside GNU screen (there ESC then acts only with\n"
@@ -52,6 +59,8 @@ constexpr char kHelp[] =
     "  PgUp PgDn        the page before or after\n"
     "  ENTER            follow the selected reference\n"
     "  i                the index of titles: type to filter, ENTER goes, ESC comes back\n"
+    "  m LETTER         mark the place (a-z, A-Z), kept between runs\n"
+    "  ' LETTER         back to the mark, ESC then comes back here\n"
     "  ESC              back to the subsection before (on the first one: quit)\n"
     "  F1               help\n"
     "  F2               append the subsection to vatrek.txt in the current directory\n"
@@ -74,6 +83,10 @@ constexpr char kHelp[] =
     "\"F1 - помощь\" or \"F10 - выход\" acts as that key. With --no-mouse, and inside GNU\n"
     "screen unless --mouse is given, the terminal keeps the mouse; most terminals also select\n"
     "text with Shift+drag while the reader has it.\n"
+    "\n"
+    "Between runs the marks and the place each run ended are kept, for each database file,\n"
+    "in $XDG_STATE_HOME/ovrin/places (else ~/.local/state/ovrin/places; on Windows\n"
+    "%LOCALAPPDATA%\\ovrin\\places); a file that cannot be read or written is passed over.\n"
     "\n"
     "Exit status:\n"
     "  0  --help or --version; or F9 could not start the command interpreter\n"
@@ -104,7 +117,8 @@ void ReportWrongOption(const char* word, bool missing) {
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv) {
-  CommandLine line{CommandLineAction::kRead, kDefaultPlatformSettings, nullptr, nullptr};
+  CommandLine line{
+      CommandLineAction::kRead, kDefaultPlatformSettings, nullptr, nullptr, false, false};
   bool help = false;
   bool version = false;
   bool wrong = false;
@@ -132,6 +146,12 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kAtOption:
         line.topic = optarg;
+        break;
+      case kResumeOption:
+        line.resume = true;
+        break;
+      case kNoStateOption:
+        line.no_state = true;
         break;
       default:  // '?', or ':' for a missing argument
         ReportWrongOption(argv[optind - 1], code == ':');

@@ -19,6 +19,8 @@ struct CommandLine {
   PlatformSettings settings;
   const char* file;   // the database named, one of argv's own strings; null for the default
   const char* topic;  // where to open (after FILE, or --at), one of argv's strings; or null
+  bool resume;        // --resume: where the last run on the database ended
+  bool no_state;      // --no-state: no state file read or written
 };
 
 // Parses argv with getopt_long ("--" ends the options). getopt's own complaint about a wrong

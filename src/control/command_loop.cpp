@@ -7,6 +7,7 @@
 #include "database/subsection_decoder.h"
 #include "display/cp866.h"
 #include "display/drawing.h"
+#include "display/platform.h"
 #include "index/index_screen.h"
 #include "screens/help_screens.h"
 #include "screens/message_boxes.h"
@@ -14,6 +15,7 @@
 #include "screens/user_screen.h"
 #include "search/link_search.h"
 #include "search/text_search.h"
+#include "state/state_file.h"
 #include "viewer/command.h"
 #include "viewer/viewer.h"
 
@@ -21,6 +23,11 @@ namespace {
 
 constexpr auto kKeyHint = Cp866(u8" F1 - помощь ══ F10 - выход ");
 static_assert(kKeyHint.length == 28);
+// What m and ' ask in the bottom line of the frame, from its seventh column.
+constexpr auto kSetMarkPrompt = Cp866(u8" Метка: буква a-z или A-Z ");
+constexpr auto kGoToMarkPrompt = Cp866(u8" К метке: буква ");
+constexpr int kPromptOffset = 6;
+static_assert(kPromptOffset + kSetMarkPrompt.length < kKeyHintOffset);
 
 enum Stage { kDecode, kShow, kRedrawFrame };
 
@@ -107,9 +114,15 @@ Stage FollowReference(ProgramState& state) {
   return kDecode;
 }
 
+// The end of the run: where it ended kept in the state file for the next, then LeaveProgram.
+[[noreturn]] void EndRun(const ProgramState& state) {
+  SaveLastPlace(Place{state.current_subsection, LastShownTopLine(), state.selected_link});
+  LeaveProgram();
+}
+
 Stage GoBack(ProgramState& state) {
   PopHistory(state.current_subsection, state.top_line, state.selected_link, state.status);
-  if (state.status < 0) LeaveProgram();
+  if (state.status < 0) EndRun(state);
   SetStreamFrom(state, state.current_subsection);
   return kDecode;
 }
@@ -235,6 +248,48 @@ Stage SearchAllText(ProgramState& state) {
   return kShow;
 }
 
+// Asks for the letter of a mark in the bottom line of the frame, which then shows again as it
+// was: the mark's number, or 0 for any other key, which gives up.
+int AskMarkLetter(const ProgramState& state, const Byte* prompt, int length) {
+  const ScreenWindow& w = state.window;
+  const auto left = static_cast<std::int16_t>(w.left + kPromptOffset);
+  const auto width = static_cast<std::int16_t>(w.right - w.left + 1);
+  Byte line[2 * kScreenColumns];
+  KeyRecord key{};
+  ScreenService(kSaveRect, w.bottom, w.bottom, line, width, 0, 0,
+                static_cast<std::int16_t>(w.left - 1), key, nullptr);
+  WriteText(w.bottom, left, w.bottom, static_cast<std::int16_t>(left + length - 1), prompt,
+            state.frame_attribute, false);
+  SetHiddenCursorPlace(w.bottom, left + 1);
+  ReadKey(key);
+  SetHiddenCursorPlace(0, 0);
+  KeyRecord unused{};
+  ScreenService(kRestoreRect, w.bottom, w.bottom, line, width, 0, 0,
+                static_cast<std::int16_t>(w.left - 1), unused, nullptr);
+  return key.code == kMouseKey ? 0 : MarkNumber(CharacterCode(key));
+}
+
+Stage SetMarkHere(ProgramState& state) {
+  const int mark = AskMarkLetter(state, kSetMarkPrompt.bytes, kSetMarkPrompt.length);
+  if (mark != 0) {
+    SetMark(mark, Place{state.current_subsection, state.top_line, state.selected_link});
+  }
+  return kShow;
+}
+
+// A mark goes to its place as a followed reference goes, fitted to the subsection as it is now;
+// a letter without a mark, or one whose subsection has lost its text, sounds the tone.
+Stage GoToMarkedPlace(ProgramState& state) {
+  const int mark = AskMarkLetter(state, kGoToMarkPrompt.bytes, kGoToMarkPrompt.length);
+  if (mark == 0) return kShow;
+  const Place place = MarkedPlace(mark);
+  if (!HasText(state, place.subsection)) {
+    Beep();
+    return kShow;
+  }
+  return GoToPlace(state, place.subsection, place.top_line, place.selected_link, 0);
+}
+
 Stage ShowKeysPage(ProgramState&) {
   ShowAddedKeysPage();
   return kRedrawFrame;
@@ -245,13 +300,13 @@ Stage ShowKeysPage(ProgramState&) {
 using AddedAction = Stage (*)(ProgramState&);
 
 constexpr AddedAction kAddedActions[kLastAddedCode - kTextSearchCode + 1] = {
-    SearchAllText,  // / and Alt/F7
-    SearchAllText,  // n
-    SearchAllText,  // N
-    OpenIndex,      // i
-    ShowKeysPage,   // ?
-    nullptr,        // m
-    nullptr,        // '
+    SearchAllText,    // / and Alt/F7
+    SearchAllText,    // n
+    SearchAllText,    // N
+    OpenIndex,        // i
+    ShowKeysPage,     // ?
+    SetMarkHere,      // m
+    GoToMarkedPlace,  // '
 };
 
 Stage Dispatch(ProgramState& state) {
@@ -259,7 +314,7 @@ Stage Dispatch(ProgramState& state) {
   if (state.command > 0) return FollowReference(state);
   state.command = static_cast<std::int16_t>(-state.command);
   if (state.command == kMainMenuCode) return GoToMainMenu(state);
-  if (state.command == kEndCode) LeaveProgram();
+  if (state.command == kEndCode) EndRun(state);
   if (state.command >= kTextSearchCode && state.command <= kLastAddedCode) {
     const AddedAction action = kAddedActions[state.command - kTextSearchCode];
     return action != nullptr ? action(state) : kShow;

@@ -1,5 +1,6 @@
 #include "control/startup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "display/char_fields.h"
 #include "display/cp866.h"
 #include "display/platform.h"
+#include "state/state_file.h"
 
 namespace {
 constexpr auto kReturnCode = Cp866(u8"Return code 007\r\n");
@@ -66,6 +68,18 @@ void BeginAtTopic(ProgramState& state, const char* file, const char* topic) {
   FailIo("open", file, 0, reason);
 }
 
+// The run's start where the last one ended; a place whose subsection has no text any more is
+// passed over, one past its text's end is fitted to it by the command loop.
+void BeginAtLastPlace(ProgramState& state) {
+  const Place last = LastPlace();
+  const int count = std::min<int>(state.directory.count, kMaxSubsections);
+  if (last.subsection < 1 || last.subsection > count) return;
+  if (state.directory.entries[last.subsection].record == 0) return;
+  state.start.subsection = last.subsection;
+  state.start.top_line = last.top_line;
+  state.start.selected_link = last.selected_link;
+}
+
 }  // namespace
 
 void StartUp(ProgramState& state) {
@@ -73,7 +87,7 @@ void StartUp(ProgramState& state) {
 }
 
 void StartUp(ProgramState& state, const char* file) {
-  StartUp(state, StartRequest{file, nullptr});
+  StartUp(state, StartRequest{file, nullptr, false, false});
 }
 
 void StartUp(ProgramState& state, const StartRequest& request) {
@@ -97,6 +111,9 @@ void StartUp(ProgramState& state, const StartRequest& request) {
   state.stream_record = state.directory.entries[1].record;
   state.stream_position = state.directory.entries[1].position;
   state.title_length = FindNotChar(state.title_field, kBlank, kTitleFieldWidth, 1, -1);
+  const char* name = opened != nullptr ? opened : reinterpret_cast<const char*>(state.path.text);
+  UsePlaces(request.keep_places ? name : nullptr);
+  if (request.resume && request.topic == nullptr) BeginAtLastPlace(state);
 }
 
 void LeaveProgram() {

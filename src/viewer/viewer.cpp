@@ -44,6 +44,8 @@ struct CellMark {
 
 CellMark cell_mark;
 
+std::int16_t last_shown_top_line = 1;
+
 // How a cursor key ends.
 enum class KeyEnd { kIgnore, kMove, kRedraw };
 
@@ -453,6 +455,10 @@ void HideCellMark() {
 
 }  // namespace
 
+std::int16_t LastShownTopLine() {
+  return last_shown_top_line;
+}
+
 void MarkCellsOnce(std::int16_t row, std::int16_t left, std::int16_t right) {
   cell_mark.pending =
       row >= 1 && row <= kScreenRows && left >= 1 && left <= right && right <= kScreenColumns;
@@ -501,6 +507,7 @@ void RunViewer(const TextLine* lines, std::int16_t line_count, const LinkEntry* 
     PlaceHiddenCursor(v);
     ReadKey(key);
     SetHiddenCursorPlace(0, 0);
+    last_shown_top_line = static_cast<std::int16_t>(v.first);
     if (marked) HideCellMark();
     if (key.code == kMouseKey) {
       const MouseEvent mouse = LastMouseEvent();

@@ -33,6 +33,10 @@ inline constexpr int kKeyHintOffset = 46;
 // once it has drawn the page, until the first key: the characters a text search found.
 void MarkCellsOnce(std::int16_t row, std::int16_t left, std::int16_t right);
 
+// The first line shown when the last RunViewer returned, whatever the key: the top line the
+// reader ended on, which ESC does not write back.
+std::int16_t LastShownTopLine();
+
 // Shows lines[1..line_count] in the window's text area with links[1..link_count] painted,
 // handles the cursor and paging keys (Space and b page too), and returns the Command
 // (viewer/command.h) of ESC, ENTER (the selected link), a function key or a letter key beyond

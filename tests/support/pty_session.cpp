@@ -37,6 +37,7 @@ PtySession::PtySession(const PtyOptions& options) {
     setenv("TERM", options.term.c_str(), 1);
     unsetenv("TMUX");
     unsetenv("STY");
+    setenv("OVRIN_NO_STATE", "1", 1);  // the reader leaves the user's state file alone
     for (const auto& [name, value] : options.environment)
       setenv(name.c_str(), value.c_str(), 1);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);

@@ -17,7 +17,8 @@ struct PtyOptions {
   int columns = 80;
   int rows = 25;
   std::string directory;                                         // empty: the test's own
-  std::vector<std::pair<std::string, std::string>> environment;  // set besides TERM
+  std::vector<std::pair<std::string, std::string>> environment;  // set besides TERM and
+                                                                 // OVRIN_NO_STATE=1
 };
 
 class PtySession {

@@ -70,9 +70,17 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
       "-x",          std::to_string(options.columns),
       "-y",          std::to_string(options.rows),
       "-c",          options.directory.empty() ? directory_.path : options.directory};
+  // The reader's state file goes into the session's own directory, never the user's, unless the
+  // test puts it elsewhere.
+  bool state_placed = false;
   for (const auto& [name, value] : options.environment) {
     arguments.push_back("-e");
     arguments.push_back(name + "=" + value);
+    state_placed = state_placed || name == "XDG_STATE_HOME";
+  }
+  if (!state_placed) {
+    arguments.push_back("-e");
+    arguments.push_back("XDG_STATE_HOME=" + directory_.path + "state");
   }
   arguments.push_back(options.command);
   Run(arguments);

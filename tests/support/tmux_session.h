@@ -16,7 +16,9 @@ struct TmuxOptions {
   int columns = 80;
   int rows = 25;
   std::string directory;  // the pane's working directory; empty = the session's own temp dir
-  std::vector<std::pair<std::string, std::string>> environment;  // set for the pane
+  std::vector<std::pair<std::string, std::string>> environment;  // set for the pane; without
+                                                                 // XDG_STATE_HOME, the reader's
+                                                                 // state file is the session's
 };
 
 using Milliseconds = std::chrono::milliseconds;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +34,8 @@ class GoAnywhereTest : public testing::Test {
   std::unique_ptr<TmuxSession> Start(const std::string& term,
                                      const std::vector<std::string>& arguments = {}) {
     TmuxOptions options;
+    // One state file for the test's runs, so that one run's places are there in the next.
+    options.environment = {{"XDG_STATE_HOME", (fs::path(root_.path) / "state").string()}};
     options.command = "'" + reader_.string() + "'";
     for (const std::string& argument : arguments)
       options.command += " '" + argument + "'";
@@ -155,6 +159,55 @@ TEST_F(GoAnywhereTest, TheIndex) {
     session->SendKeys({"q"});
     ExpectExit(*session, 7);
   }
+}
+
+// A mark set in one run is there in the next, under every terminal type; --resume opens where
+// the last run ended; --no-state neither reads nor writes the file.
+TEST_F(GoAnywhereTest, MarksAndTheLastPlaceBetweenRuns) {
+  const fs::path file = fs::path(root_.path) / "state" / "ovrin" / "places";
+  for (const char* term : kTerms) {
+    SCOPED_TRACE(term);
+    fs::remove_all(fs::path(root_.path) / "state");
+    auto session = Start(term);
+    ASSERT_TRUE(session->WaitForText("Разделы:")) << session->Capture();
+    session->SendKeys({"Down", "Enter"});
+    ASSERT_TRUE(session->WaitForText("Строка 1 ")) << session->Capture();
+    session->SendKeys({"PgDn", "m"});
+    ASSERT_TRUE(session->WaitForText("Метка: буква a-z или A-Z")) << session->Capture();
+    session->SendKeys({"x"});
+    std::string screen = session->WaitUntilStable();
+    EXPECT_EQ(screen.find("Метка:"), std::string::npos) << screen;
+    session->SendKeys({"F5", "F10"});
+    ExpectExit(*session, 7);
+    EXPECT_TRUE(fs::is_regular_file(file));
+
+    session = Start(term);
+    ASSERT_TRUE(session->WaitForText("Разделы:")) << session->Capture();
+    session->SendKeys({"'", "x"});
+    ASSERT_TRUE(session->WaitForText("Строка 40")) << session->Capture();
+    EXPECT_EQ(session->Capture().find("Строка 1 "), std::string::npos);
+    session->SendKeys({"Up", "q"});
+    ExpectExit(*session, 7);
+
+    // That run ended a line higher, and there the next one resumes.
+    session = Start(term, {"--resume"});
+    ASSERT_TRUE(session->WaitForText("Строка 39")) << session->Capture();
+    EXPECT_NE(ScreenRows(session->Capture())[2].find("Строка 18 "), std::string::npos)
+        << session->Capture();
+    session->SendKeys({"Escape"});
+    ASSERT_TRUE(session->WaitForText("Разделы:")) << session->Capture();
+    session->SendKeys({"Escape"});
+    ExpectExit(*session, 7);
+  }
+  // --no-state: the mark is unknown, and the file stays as it was.
+  std::ifstream before_in(file, std::ios::binary);
+  const std::string before((std::istreambuf_iterator<char>(before_in)), {});
+  auto session = Start("tmux-256color", {"--no-state"});
+  ASSERT_TRUE(session->WaitForText("Разделы:")) << session->Capture();
+  session->SendKeys({"'", "x", "m", "y", "Down", "F10"});
+  ExpectExit(*session, 7);
+  std::ifstream after_in(file, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after_in)), {}), before);
 }
 
 }  // namespace

@@ -312,4 +312,37 @@ TEST_F(WineTest, AWindowTooSmallShowsTheSizeNoticeAndF10Quits) {
   EXPECT_EQ(session->WaitForExit(), std::optional<int>(7)) << session->Capture();
 }
 
+// Beyond the DOS reader on the console: a TOPIC, the index typed into in Cyrillic, a mark set
+// in one run and gone to in the next (the state file under %LOCALAPPDATA%), and q.
+TEST_F(WineTest, ATopicTheIndexAndAMarkKeptForTheNextRun) {
+  auto session = Start("'" + kSampleDatabase + "' tmux");
+  ASSERT_TRUE(session->WaitForText("ТЕРМИНАЛЬНЫЙ МУЛЬТИПЛЕКСОР tmux", kStartTime))
+      << session->Capture();
+  session->SendKeys({"Escape"});
+  ASSERT_TRUE(session->WaitForText(kMenuTitle)) << session->Capture();
+  session->SendKeys({"i"});
+  ASSERT_TRUE(session->WaitForText("Указатель разделов")) << session->Capture();
+  session->SendText("клавиши упр");
+  ASSERT_TRUE(session->WaitForText("Отбор: клавиши упр")) << session->Capture();
+  session->SendKeys({"Enter"});
+  ASSERT_TRUE(session->WaitForText("Клавиши управления")) << session->Capture();
+  session->SendKeys({"m"});
+  ASSERT_TRUE(session->WaitForText("Метка:")) << session->Capture();
+  session->SendKeys({"k", "q"});
+  EXPECT_EQ(session->WaitForExit(), std::optional<int>(7)) << session->Capture();
+
+  session = StartOnSample();
+  session->SendKeys({"'", "k"});
+  ASSERT_TRUE(session->WaitForText("Клавиши управления")) << session->Capture();
+  session->SendKeys({"Escape"});
+  ASSERT_TRUE(session->WaitForText(kMenuTitle)) << session->Capture();
+  session->SendKeys({"Escape"});
+  EXPECT_EQ(session->WaitForExit(), std::optional<int>(7)) << session->Capture();
+
+  session = Start("--resume '" + kSampleDatabase + "'");
+  ASSERT_TRUE(session->WaitForText(kMenuTitle, kStartTime)) << session->Capture();
+  session->SendKeys({"F10"});
+  EXPECT_EQ(session->WaitForExit(), std::optional<int>(7)) << session->Capture();
+}
+
 }  // namespace
