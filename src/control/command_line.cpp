@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include "build_version.h"
+#include "control/topic.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ enum OptionCode {
   kAtOption,
   kResumeOption,
   kNoStateOption,
+  kListTitlesOption,
 };
 
 constexpr option kOptions[] = {
@@ -26,6 +28,7 @@ constexpr option kOptions[] = {
     {"at", required_argument, nullptr, kAtOption},
     {"resume", no_argument, nullptr, kResumeOption},
     {"no-state", no_argument, nullptr, kNoStateOption},
+    {"list-titles", no_argument, nullptr, kListTitlesOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -121,6 +124,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       CommandLineAction::kRead, kDefaultPlatformSettings, nullptr, nullptr, false, false};
   bool help = false;
   bool version = false;
+  bool list_titles = false;
   bool wrong = false;
   optind = 0;  // glibc: start afresh, whatever an earlier parse left
   opterr = 0;  // said below, under the program's name rather than argv[0], a full path on Windows
@@ -153,6 +157,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case kNoStateOption:
         line.no_state = true;
         break;
+      case kListTitlesOption:
+        list_titles = true;
+        break;
       default:  // '?', or ':' for a missing argument
         ReportWrongOption(argv[optind - 1], code == ':');
         wrong = true;
@@ -175,6 +182,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     line.action = CommandLineAction::kHelp;
   } else if (version) {
     line.action = CommandLineAction::kVersion;
+  } else if (list_titles) {
+    line.action = CommandLineAction::kListTitles;
   }
   return line;
 }
@@ -204,6 +213,8 @@ int RunCommandLineAction(const CommandLine& line) {
     case CommandLineAction::kVersion:
       WriteVersion(stdout);
       break;
+    case CommandLineAction::kListTitles:
+      return WriteTitleList(line.file);
     case CommandLineAction::kRead:
       return 0;
   }

@@ -10,6 +10,7 @@ enum class CommandLineAction {
   kRead,        // start the reader
   kHelp,        // --help
   kVersion,     // --version
+  kListTitles,  // --list-titles, for the completion of TOPIC: not in the help
   kUsageError,  // an unknown option, an option with an argument it does not take or without one
                 // it needs, or more operands than FILE and TOPIC
 };
@@ -32,6 +33,7 @@ void WriteHelp(std::FILE* out);
 void WriteVersion(std::FILE* out);
 void WriteUsage(std::FILE* out);
 
-// For the actions that end at once (help, version, usage error): writes what they write and
-// returns the exit status (0, or 2 for a usage error; 1 if standard output cannot be written).
+// For the actions that end at once (help, version, the titles, usage error): writes what they
+// write and returns the exit status (0, or 2 for a usage error; 1 if standard output cannot be
+// written, or for the titles, if the file is no database).
 int RunCommandLineAction(const CommandLine& line);

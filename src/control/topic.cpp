@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <cstdio>
+
+#include "database/database_file.h"
 #include "display/cp866.h"
 #include "index/titles.h"
 
@@ -62,6 +65,32 @@ bool Listed(const TitleList& titles, int subsection) {
 }
 
 }  // namespace
+
+int WriteTitleList(const char* file) {
+  static ProgramPath path;
+  static RecordBuffer buffer;
+  static SubsectionDirectory directory;
+  std::int16_t status = 0;
+  if (file != nullptr) {
+    OpenDatabaseFile(file, status);
+  } else {
+    LocateProgramDirectory(path);
+    OpenDatabase(path, status);
+  }
+  if (status < 0 || CheckDatabaseStart() != nullptr) return 1;
+  Byte title[kTitleWidth];
+  ReadDirectory(buffer, title, directory);
+  const TitleList& titles = DatabaseTitles(directory);
+  for (int k = 1; k <= titles.count; ++k) {
+    const TitleEntry& entry = titles.entries[k];
+    char line[4 * kLineWidth + 1];
+    const int length =
+        Cp866ToUtf8(entry.text, entry.length, ControlCodes::kAsGlyphs, line, 4 * kLineWidth);
+    line[length] = '\n';
+    std::fwrite(line, 1, length + 1, stdout);
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
 
 Topic FindTopic(const SubsectionDirectory& directory, const char* topic) {
   Topic found{};

@@ -20,6 +20,11 @@ struct Topic {
   std::int16_t filter_length;
 };
 
+// For the bash completion of TOPIC (--list-titles): the titles of the database file named, or of
+// the default one when file is null, one a line in UTF-8 on standard output, without the blanks
+// at their ends. Returns the exit status: 0, or 1 without a word when it is no database.
+int WriteTitleList(const char* file);
+
 // Finds topic (UTF-8, as the command line has it) in the open database of directory: a number N
 // from 1 to the directory's count, or N:LINE, names that subsection; anything else is a title
 // (titles/MatchTitle), and a TOPIC of blanks alone is held by every title.

@@ -3,7 +3,8 @@
 # would call it (COMP_WORDS, COMP_CWORD, COMP_LINE, COMP_POINT), in a scratch directory, and
 # compares COMPREPLY with the words expected. The commands of ovrin-db and their options are
 # taken from the program itself (--list-commands, each command's --help), so that a command or
-# an option the completion lacks fails here.
+# an option the completion lacks fails here. The titles of a TOPIC come from the ovrin beside
+# OVRIN_DB, which is put first on PATH, on a database built there.
 # Usage: completion_test.sh COMPLETIONS_DIR OVRIN_DB [BASH_COMPLETION]
 #   COMPLETIONS_DIR holds the scripts ovrin and ovrin-db; OVRIN_DB is the program. With
 #   BASH_COMPLETION (the main script of the bash-completion package) loaded first, the scripts
@@ -26,10 +27,18 @@ fi
 . "$completions/ovrin-db" || exit 1
 
 scratch=$(mktemp -d) || exit 1
-trap 'rm -rf "$scratch"' EXIT
+titles=$(mktemp -d) || exit 1
+trap 'rm -rf "$scratch" "$titles"' EXIT
 cd "$scratch" || exit 1
 mkdir sub pages
 touch a.ovh b.ovh notes.txt 'my notes.txt' x.db 'zor.#h#' -- -odd.db sub/c.ovh sub/d.txt
+# A database of titles for TOPIC, outside the directory whose files are completed.
+[ -x "$(dirname "$ovrin_db")/ovrin" ] || { echo "FAIL: no ovrin beside $ovrin_db"; exit 1; }
+PATH=$(dirname "$ovrin_db"):$PATH
+printf '%s\n' '@database Titles' '@section main: Main menu' 'Text.' '@section a1: Alpha one' 'Text.' \
+    '@section a2: Alpha two' 'Text.' '@section b: Beta' 'Text.' >"$titles/t.ovh"
+"$ovrin_db" build "$titles/t.ovh" -o "$titles/t.db" 2>/dev/null || { echo "FAIL: build"; exit 1; }
+db=$titles/t.db
 
 failures=0
 fail() {
@@ -77,8 +86,19 @@ all='-odd.db,a.ovh,b.ovh,my notes.txt,notes.txt,pages,sub,x.db,zor.#h#'
 sources='a.ovh,b.ovh,pages,sub'
 # LINE;EXPECTED, the expected words separated by commas (none: nothing is offered).
 cases=(
-    'ovrin --n;--no-mouse'
-    'ovrin -;--,--help,--no-mouse,--theme-colours,--version'
+    'ovrin --no-m;--no-mouse'
+    'ovrin --n;--no-mouse,--no-state'
+    'ovrin -;--,--at,--help,--mouse,--no-mouse,--no-state,--resume,--theme-colours,--version'
+    'ovrin --r;--resume'
+    'ovrin --no-s;--no-state'
+    "ovrin $db Al;Alpha\\ one,Alpha\\ two"
+    "ovrin $db B;Beta"
+    "ovrin $db ;Main\\ menu,Alpha\\ one,Alpha\\ two,Beta"
+    "ovrin $db --at B;Beta"
+    "ovrin --resume $db M;Main\\ menu"
+    "ovrin $db Beta ;"
+    "ovrin --at Beta ;$all"
+    "ovrin -- $db -;"
     'ovrin --t;--theme-colours'
     "ovrin ;$all"
     'ovrin z;zor.#h#'
@@ -99,7 +119,10 @@ cases=(
     'ovrin-db build --output=n;notes.txt'
     "ovrin-db build --output=x.db ;$sources"
     "ovrin-db view ;$sources"
-    'ovrin-db view --;--help,--replace-unstorable'
+    'ovrin-db view --;--at,--help,--replace-unstorable'
+    "ovrin-db view --at $titles/t.ovh ;$sources"
+    "ovrin-db view $titles/t.ovh --at a;a1,a2"
+    "ovrin-db view --at x a.ovh ;$sources"
     'ovrin-db check -;--Werror,--help,--replace-unstorable,-Werror,-h'
     "ovrin-db check -Werror ;$all"
     "ovrin-db dump ;$all"

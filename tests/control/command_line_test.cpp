@@ -119,6 +119,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLineTest, testing::ValuesIn(kParseCa
                            return std::string(info.param.name);
                          });
 
+// The options of the places between runs, and the titles' list for the completion.
+TEST(ParseCommandLine, ResumeNoStateAndTheTitles) {
+  struct StateCase {
+    std::vector<std::string> arguments;
+    CommandLineAction action;
+    bool resume;
+    bool no_state;
+  };
+  const StateCase cases[] = {
+      {{}, A::kRead, false, false},
+      {{"--resume"}, A::kRead, true, false},
+      {{"--resume", "x.db"}, A::kRead, true, false},
+      {{"--no-state", "--resume"}, A::kRead, true, true},
+      {{"--resume=yes"}, A::kUsageError, false, false},
+      {{"--list-titles", "x.db"}, A::kListTitles, false, false},
+      {{"--help", "--list-titles"}, A::kHelp, false, false},
+  };
+  for (const StateCase& c : cases) {
+    std::vector<std::string> words = {"ovrin"};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+      argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const CommandLine line = ParseCommandLine(static_cast<int>(words.size()), argv.data());
+    EXPECT_EQ(line.action, c.action) << words.size();
+    if (c.action != A::kRead) continue;
+    EXPECT_EQ(line.resume, c.resume);
+    EXPECT_EQ(line.no_state, c.no_state);
+  }
+}
+
 // --- The start-up on a named file ---------------------------------------------------------------
 
 // The reader on file with no key: -1 when it came to wait for the first key, else its status.

@@ -528,7 +528,7 @@ TEST_F(ToolFiles, VersionAndHelp) {
     EXPECT_TRUE(Contains(help.out, "2 a wrong command line")) << help.out;
   }
   ToolRun overall = RunTool(dir_.path, {"--help"});
-  EXPECT_TRUE(Contains(overall.out, "view SOURCE...")) << overall.out;
+  EXPECT_TRUE(Contains(overall.out, "view [--at NAME] SOURCE...")) << overall.out;
   EXPECT_TRUE(Contains(overall.out, "Exit status: 0 success")) << overall.out;
 }
 

@@ -1,6 +1,8 @@
 // ovrin-db with the real reader in tmux: view builds the sources into a temporary database in
 // $TMPDIR, runs the reader found beside ovrin-db on it, passes its status on and removes the
 // database; build writes anew the database a running reader has open.
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,6 +42,44 @@ TEST(ViewCommand, ShowsTheSourceInTheReaderAndRemovesTheDatabase) {
   EXPECT_TRUE(fs::is_empty(tmpdir));
   session.SendKeys({"Enter"});
   EXPECT_EQ(session.WaitForExit(), 0) << session.Capture();
+}
+
+// --at NAME opens the reader at the section of that name, the main menu beneath it; the reader
+// keeps no places of the temporary database. A NAME no section with text has is refused before
+// any database is made.
+TEST(ViewCommand, AtANameOpensThatSection) {
+  ScratchDirectory root;
+  const std::string tmpdir = root.path + "tmp";
+  fs::create_directories(tmpdir);
+  TmuxOptions options;
+  options.command = std::string("'") + OVRIN_DB_TOOL + "' view --at long '" + OVRIN_E2E_FIXTURE +
+                    "'; echo \"view-exit $?\"; read line";
+  options.directory = root.path;
+  options.environment = {{"TMPDIR", tmpdir}, {"XDG_STATE_HOME", root.path + "state"}};
+  TmuxSession session(options);
+  ASSERT_TRUE(session.WaitForText("Строка 1 ")) << session.Capture();
+  EXPECT_NE(session.Capture().find("Длинный раздел"), std::string::npos) << session.Capture();
+  session.SendKeys({"m", "a", "Escape"});
+  ASSERT_TRUE(session.WaitForText("Разделы:")) << session.Capture();
+  session.SendKeys({"Escape"});
+  ASSERT_TRUE(session.WaitForText("view-exit ")) << session.Capture();
+  EXPECT_NE(session.Capture().find("view-exit 7"), std::string::npos) << session.Capture();
+  EXPECT_TRUE(fs::is_empty(tmpdir));
+  EXPECT_FALSE(fs::exists(root.path + "state"));
+
+  struct Refused {
+    const char* name;
+    const char* says;
+  };
+  for (const Refused& c : {Refused{"nowhere", "ovrin-db view: no section is named nowhere"},
+                           Refused{"nothing", "ovrin-db view: section nothing has no text"}}) {
+    const std::string command = std::string("'") + OVRIN_DB_TOOL + "' view --at " + c.name + " '" +
+                                OVRIN_E2E_FIXTURE + "' 2>'" + root.path + "err'";
+    const int status = std::system(("TMPDIR='" + tmpdir + "' " + command).c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.name;
+    EXPECT_EQ(root.Read("err"), std::string(c.says) + "\n");
+    EXPECT_TRUE(fs::is_empty(tmpdir));
+  }
 }
 
 // A source whose subsection "far" lies records away from the main menu; the filler's length

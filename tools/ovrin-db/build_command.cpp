@@ -35,10 +35,11 @@ const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
 }  // namespace
 
 int CompileDatabaseBytes(const char* command, const std::vector<std::string>& sources,
-                         const SourceOptions& options, std::string& bytes, std::ostream& err) {
+                         const SourceOptions& options, std::string& bytes, std::ostream& err,
+                         SourceDatabase* parsed) {
   WriterDatabase database;
   DiagnosticList diagnostics;
-  bool compiled = CompileSourceFiles(sources, database, diagnostics, nullptr, options);
+  bool compiled = CompileSourceFiles(sources, database, diagnostics, parsed, options);
   PrintDiagnostics(diagnostics, err);
   if (!compiled) {
     // A source that could not be read is the system's failure, not the source's.

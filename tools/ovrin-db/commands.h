@@ -15,9 +15,10 @@ using Arguments = std::vector<std::string>;
 int RunBuild(const Arguments& args, std::ostream& out, std::ostream& err);
 
 // Compiles sources into a database's bytes, reporting problems on err as build does; returns 0
-// or the exit status.
+// or the exit status. parsed, if given, receives the numbered subsections.
 int CompileDatabaseBytes(const char* command, const std::vector<std::string>& sources,
-                         const SourceOptions& options, std::string& bytes, std::ostream& err);
+                         const SourceOptions& options, std::string& bytes, std::ostream& err,
+                         SourceDatabase* parsed = nullptr);
 
 // dump [-o FILE] FILE [N...]: the header, the directory and the decoded subsections, as text.
 int RunDump(const Arguments& args, std::ostream& out, std::ostream& err);

@@ -24,7 +24,8 @@ constexpr ToolCommand kCommands[] = {
     {"search", "[-i] [-c] FILE PATTERN", "find a text in every subsection of a database",
      RunSearch},
     {"refs", "FILE TARGET", "list the references to a subsection", RunRefs},
-    {"view", "SOURCE...", "build sources into a temporary database and read it", RunView},
+    {"view", "[--at NAME] SOURCE...", "build sources into a temporary database and read it",
+     RunView},
     {"lsp", "", "serve an editor as a language server for help sources", RunLsp},
 };
 

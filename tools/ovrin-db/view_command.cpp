@@ -8,20 +8,42 @@
 namespace {
 
 constexpr const char* kViewHelp =
-    "usage: ovrin-db view SOURCE...\n"
+    "usage: ovrin-db view [--at NAME] SOURCE...\n"
     "\n"
     "Builds help sources as build does into a temporary database (in $TMPDIR, else\n"
     "/tmp), runs the reader on it (ovrin FILE) and removes the database when the\n"
     "reader ends. Errors are reported as by build, and then the reader is not\n"
-    "started. The reader is the ovrin beside ovrin-db, else the one on PATH.\n"
+    "started. The reader is the ovrin beside ovrin-db, else the one on PATH; it keeps\n"
+    "no marks or last place of the temporary database.\n"
     "\n"
+    "  --at NAME             open the reader at the section named NAME (ovrin FILE N,\n"
+    "                        the main menu beneath it)\n"
     "  --replace-unstorable  as for build\n"
     "  -h, --help            this text\n"
     "\n"
-    "Exit status: the reader's; 1 the sources have errors; 2 a wrong command line,\n"
-    "a file that could not be read or written, or a reader that could not be run.\n";
+    "Exit status: the reader's; 1 the sources have errors; 2 a wrong command line\n"
+    "(a NAME no section with text has among them), a file that could not be read or\n"
+    "written, or a reader that could not be run.\n";
 
-const option kLongOptions[] = {{"replace-unstorable", no_argument, nullptr, 'R'},
+// The number of the section named name, as a TOPIC for the reader; false, with the report, when
+// no section has that name or the one that has it has no text.
+bool SectionTopic(const SourceDatabase& database, const std::string& name, std::string& topic,
+                  std::ostream& err) {
+  for (const SourceSubsection& section : database.subsections) {
+    if (section.name != name) continue;
+    if (!section.has_text) {
+      err << "ovrin-db view: section " << name << " has no text\n";
+      return false;
+    }
+    topic = std::to_string(section.number);
+    return true;
+  }
+  err << "ovrin-db view: no section is named " << name << "\n";
+  return false;
+}
+
+const option kLongOptions[] = {{"at", required_argument, nullptr, 'a'},
+                               {"replace-unstorable", no_argument, nullptr, 'R'},
                                {"help", no_argument, nullptr, 'h'},
                                {nullptr, 0, nullptr, 0}};
 
@@ -31,12 +53,19 @@ int RunView(const Arguments& args, std::ostream& out, std::ostream& err) {
   ParsedOptions parsed;
   if (!ParseOptions("view", args, "h", kLongOptions, parsed, err)) return kExitUsage;
   SourceOptions options;
+  std::string at;
+  bool at_given = false;
   for (const auto& [code, value] : parsed.options) {
     if (code == 'h') {
       out << kViewHelp;
       return kExitOk;
     }
-    options.replace_unstorable = true;
+    if (code == 'a') {
+      at = value;
+      at_given = true;
+    } else {
+      options.replace_unstorable = true;
+    }
   }
   const std::vector<std::string>& sources = parsed.operands;
   if (sources.empty()) {
@@ -50,9 +79,13 @@ int RunView(const Arguments& args, std::ostream& out, std::ostream& err) {
     }
   }
   std::string bytes;
-  if (int status = CompileDatabaseBytes("view", sources, options, bytes, err); status != kExitOk) {
+  SourceDatabase compiled;
+  if (int status = CompileDatabaseBytes("view", sources, options, bytes, err, &compiled);
+      status != kExitOk) {
     return status;
   }
+  std::string topic;
+  if (at_given && !SectionTopic(compiled, at, topic, err)) return kExitUsage;
   std::string name;
   std::string reason;
   if (!MakeTemporaryDatabase(name, reason)) {
@@ -66,7 +99,7 @@ int RunView(const Arguments& args, std::ostream& out, std::ostream& err) {
   const std::string reader = ReaderProgram();
   out.flush();
   err.flush();
-  const int status = RunReader(reader, name, err);
+  const int status = RunReader(reader, name, topic, err);
   RemoveTemporaryDatabase(name);
   return status;
 }

@@ -40,8 +40,10 @@ std::string ReaderProgram() {
   return "ovrin";
 }
 
-int RunReader(const std::string& reader, const std::string& database, std::ostream& err) {
+int RunReader(const std::string& reader, const std::string& database, const std::string& topic,
+              std::ostream& err) {
   std::string name = database;
+  std::string at = topic;
   // As system() does: the keys that end a foreground job end the reader, and we stay to clean
   // up after it.
   struct sigaction ignore {};
@@ -56,7 +58,9 @@ int RunReader(const std::string& reader, const std::string& database, std::ostre
   if (child == 0) {
     for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ})
       std::signal(signal, SIG_DFL);
-    char* argv[] = {const_cast<char*>("ovrin"), name.data(), nullptr};
+    setenv("OVRIN_NO_STATE", "1", 1);  // a temporary database has no places worth keeping
+    char* argv[] = {const_cast<char*>("ovrin"), name.data(), at.empty() ? nullptr : at.data(),
+                    nullptr};
     execvp(reader.c_str(), argv);
     int error = errno;
     if (exec_pipe[1] >= 0) (void)!write(exec_pipe[1], &error, sizeof error);

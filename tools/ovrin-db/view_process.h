@@ -16,7 +16,9 @@ void RemoveTemporaryDatabase(const std::string& name);
 // The reader beside this program, or the bare name for a search of PATH.
 std::string ReaderProgram();
 
-// Runs reader on the database and waits for it, the keys that end a foreground job left to the
-// reader. Returns the reader's exit status (128 + the signal that ended it), or kExitUsage with
-// the reason on err when it could not be run.
-int RunReader(const std::string& reader, const std::string& database, std::ostream& err);
+// Runs reader on the database (at topic, a TOPIC of ovrin, when it is not empty) and waits for
+// it, the keys that end a foreground job left to the reader; the reader keeps no places of the
+// temporary database (OVRIN_NO_STATE). Returns the reader's exit status (128 + the signal that
+// ended it), or kExitUsage with the reason on err when it could not be run.
+int RunReader(const std::string& reader, const std::string& database, const std::string& topic,
+              std::ostream& err);

@@ -64,10 +64,14 @@ std::string ReaderProgram() {
   return "ovrin";
 }
 
-int RunReader(const std::string& reader, const std::string& database, std::ostream& err) {
-  // Neither name can hold a quotation mark, and neither ends in a backslash.
+int RunReader(const std::string& reader, const std::string& database, const std::string& topic,
+              std::ostream& err) {
+  // Neither name can hold a quotation mark, and neither ends in a backslash; the topic is a
+  // number.
   const std::wstring program = WideName(reader);
   std::wstring line = L"\"" + program + L"\" \"" + WideName(database) + L"\"";
+  if (!topic.empty()) line += L" " + WideName(topic);
+  SetEnvironmentVariableW(L"OVRIN_NO_STATE", L"1");  // a temporary database keeps no places
   // A bare name is looked for as the command interpreter would, .exe added.
   const bool by_path = program.find_first_of(L"\\/:") != std::wstring::npos;
   STARTUPINFOW startup{};
