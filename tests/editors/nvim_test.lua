@@ -19,8 +19,12 @@ end
 
 local main = vim.api.nvim_get_current_buf()
 check(vim.bo.filetype == "ovrin", "*.ovh is of file type ovrin")
-check(vim.wait(10000, function() return #vim.lsp.buf_get_clients(main) > 0 and published > 0 end),
-      "the server started and sent diagnostics")
+local started = vim.wait(10000, function()
+  return #vim.lsp.buf_get_clients(main) > 0 and published > 0
+end)
+check(started, "the server started and sent diagnostics")
+-- Without it K would run man, and the rest can only fail.
+if not started then return finish() end
 vim.wait(500)
 check(#vim.diagnostic.get(main) == 0, "a.ovh has no diagnostics")
 
