@@ -400,25 +400,49 @@ TEST(LspExchange, ProtocolErrorsAndTheEnd) {
 TEST(LspExchange, FilesThatCannotBeChecked) {
   ScratchDirectory folder;
   // On disk in code page 1251, and a project file that names a file that is not there.
-  folder.Write("a.ovh", "@section main\n  \xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0!\n");
-  folder.Write(kProjectFileName, "# the database\na.ovh\nmissing.ovh\n");
+  const std::string a = folder.Write("a.ovh", "@section main\n  \xCF\xF0\xE8\xE2\xE5\xF2!\n");
+  const std::string c = folder.Write("c.ovh", "@section c\n");
+  folder.Write(kProjectFileName, "# the database\na.ovh\nmissing.ovh\nc.ovh\n");
   const std::string b = folder.Write("b.ovh", "@section b\n  [x](main)\n");
   Editor e;
   e.Initialize(folder.path);
-  e.Open(UriFromPath(folder.path + "a.ovh"), "@section main\n  [x](b)\n");
+  e.Open(UriFromPath(a), "@section main\n  [x](b)\n");
   e.Open(UriFromPath(b), "@section b\n  [x](main)\n");
+  e.Open(UriFromPath(c), "@section c\n");
   EXPECT_EQ(Messages(e.Diagnostics(UriFromPath(folder.path + kProjectFileName))),
             "2:0-0 1 cannot read the source file: No such file or directory\n");
-  EXPECT_EQ(Messages(e.Diagnostics(UriFromPath(folder.path + "a.ovh"))), "")
-      << "the editor's text, not the file's";
-  Json b_alone = e.Diagnostics(UriFromPath(b));
-  EXPECT_EQ(Messages(b_alone), "1:6-10 1 reference to unknown name 'main'\n")
+  EXPECT_EQ(Messages(e.Diagnostics(UriFromPath(a))), "") << "the editor's text, not the file's";
+  EXPECT_EQ(Messages(e.Diagnostics(UriFromPath(b))), "1:6-10 1 reference to unknown name 'main'\n")
       << "b.ovh is not in the project: alone";
   // The editor closes a.ovh: the file on disk is checked, one error for its code page.
-  e.Notify("textDocument/didClose",
-           {{"textDocument", {{"uri", UriFromPath(folder.path + "a.ovh")}}}});
+  e.Notify("textDocument/didClose", {{"textDocument", {{"uri", UriFromPath(a)}}}});
+  const std::string reports = Messages(e.Diagnostics(UriFromPath(a)));
+  EXPECT_EQ(reports.substr(0, reports.find('\n')),
+            "1:2-3 1 invalid UTF-8 (byte CFh): the file is not in UTF-8; it looks like CP1251")
+      << reports;
+  EXPECT_NE(reports.find("3 convert it with: iconv -f CP1251 -t UTF-8"), std::string::npos)
+      << reports;
   e.Notify("textDocument/didClose", {{"textDocument", {{"uri", UriFromPath(b)}}}});
   EXPECT_EQ(Messages(e.Diagnostics(UriFromPath(b))), "") << "no longer open: nothing to show";
+}
+
+TEST(LspExchange, AProjectFileAboveTheSource) {
+  ScratchDirectory folder;
+  std::filesystem::create_directory(folder.path + "part");
+  folder.Write(kProjectFileName, "--replace-unstorable\n\nb.ovh\n  part/a.ovh  \n");
+  const std::string a = folder.Write("part/a.ovh", "@section main\n  [x](b) ё\n");
+  folder.Write("b.ovh", "@section b\n  [x](main)\n");
+  Editor e;
+  e.Initialize(folder.path);
+  e.Open(UriFromPath(a), "@section main\n  [x](b) ё\n");
+  EXPECT_EQ(Messages(e.Diagnostics(UriFromPath(a))),
+            "1:9-10 2 'ё' (U+0451) cannot be stored in a help text: its byte reads as a code; "
+            "written as 'е'\n")
+      << "b.ovh is known; ё replaced as the project says";
+  Json hover = e.At("textDocument/hover", UriFromPath(a), 1, 3);
+  EXPECT_NE(hover["result"]["contents"]["value"].get<std::string>().find("**#2**"),
+            std::string::npos)
+      << "b.ovh comes first: main is 1 all the same, b is 2" << hover;
 }
 
 TEST(LspExchange, ADocumentPastTheLimitIsOneDiagnostic) {

@@ -23,11 +23,14 @@ std::string PathString(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+// A path made absolute and normal, without a separator at its end (but for a root's).
 std::string NormalPath(const std::string& path) {
   std::error_code error;
   fs::path absolute = fs::absolute(FsPath(path), error);
   if (error) absolute = FsPath(path);
-  return PathString(absolute.lexically_normal());
+  fs::path normal = absolute.lexically_normal();
+  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+  return PathString(normal);
 }
 
 std::string Folder(const std::string& path) {
