@@ -183,14 +183,35 @@ def install(directory, reader, tool, fixture):
     subprocess.run([tool, "build", fixture, "-o", os.path.join(directory, "zor.#h#")], check=True)
 
 
-def wait_started(emulator):
-    """Until the main menu shows: the selected reference's grey on row 4."""
-    for _ in range(100):
-        red, green, blue = emulator.background_of(4, 8)
-        if red > 120 and abs(red - green) < 40 and abs(red - blue) < 40:
+def wait_until(condition, timeout=20):
+    """Until condition() holds, at most timeout seconds; whether it does. Every key waits for
+    the screen it leads to, so that a busy machine cannot run two keys into one burst."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
             return True
         time.sleep(0.1)
     return False
+
+
+def is_grey(colour):
+    red, green, blue = colour
+    return red > 120 and abs(red - green) < 40 and abs(red - blue) < 40
+
+
+def wait_selected(emulator, row):
+    """Until the reference selected on the main menu is the one on row (grey at column 8)."""
+    return wait_until(lambda: is_grey(emulator.background_of(row, 8)))
+
+
+def wait_saved(emulator, blocks):
+    """Until vatrek.txt holds that many subsections (each ends with a form feed)."""
+    return wait_until(lambda: (emulator.read("vatrek.txt") or b"").count(b"\x0c") >= blocks)
+
+
+def wait_started(emulator):
+    """Until the main menu shows, its first reference selected."""
+    return wait_selected(emulator, 4)
 
 
 def ended_with_status_7(emulator, where):
@@ -208,11 +229,23 @@ def keys_scenario(emulator, where):
     red, green, blue = emulator.background_of(10, 40)
     check(blue > 100 and red < 80 and green < 80,
           "%s: the text area is %s, not blue" % (where, emulator.background_of(10, 40)))
-    emulator.key("Down", "Return", "F2")
+    emulator.key("Down")
+    check(wait_selected(emulator, 5), "%s: Down did not select the second reference" % where)
+    emulator.key("Return")
+    emulator.key("F2")
+    check(wait_saved(emulator, 1), "%s: F2 saved nothing" % where)
     emulator.key("Escape")
+    check(wait_selected(emulator, 5), "%s: ESC did not come back to the menu" % where)
     emulator.key("alt+F7")
+    # The text search's box: its field, light grey, on row 9.
+    check(wait_until(lambda: is_grey(emulator.background_of(9, 10))),
+          "%s: Alt/F7 opened no box" % where)
     emulator.type("первого")
-    emulator.key("Return", "F2", "F10")
+    emulator.key("Return")
+    time.sleep(0.5)
+    emulator.key("F2")
+    check(wait_saved(emulator, 2), "%s: F2 after the search saved nothing" % where)
+    emulator.key("F10")
     if not ended_with_status_7(emulator, where):
         return
     saved = emulator.read("vatrek.txt") or b""
@@ -227,7 +260,10 @@ def mouse_scenario(emulator, where):
     if not check(wait_started(emulator), "%s: the main menu did not show" % where):
         return
     emulator.click(5, 8)  # "Длинный раздел"
+    check(wait_until(lambda: not is_grey(emulator.background_of(4, 8))),
+          "%s: the click on a reference went nowhere" % where)
     emulator.key("F2")
+    check(wait_saved(emulator, 1), "%s: F2 saved nothing" % where)
     emulator.click(25, 73)  # "F10 - выход"
     if not ended_with_status_7(emulator, where):
         return
