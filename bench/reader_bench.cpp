@@ -82,17 +82,36 @@ void DecodeEverySubsection(benchmark::State& run) {
 }
 BENCHMARK(DecodeEverySubsection)->Unit(benchmark::kMillisecond);
 
-// One text search that finds nothing: every subsection of the maximal database read and passed
-// over, the box typed into and the not-found box shown on the way.
-void TextSearchFindingNothing(benchmark::State& run) {
+// The floor the decoder is measured against: a plain sum of the same stream bytes, held in
+// memory, in the same process.
+void ByteSumOfStreams(benchmark::State& run) {
+  static const WriterDatabase database = MaximalDatabase();
+  std::string bytes;
+  for (const WriterSubsection& s : database.subsections)
+    bytes += EncodeStream(s);
+  const auto* data = reinterpret_cast<const Byte*>(bytes.data());
+  const std::size_t size = bytes.size();
+  for (auto _ : run) {
+    std::uint64_t sum = 0;
+    for (std::size_t k = 0; k < size; ++k)
+      sum += data[k];
+    benchmark::DoNotOptimize(sum);
+  }
+  run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(size));
+  run.counters["stream_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(ByteSumOfStreams)->Unit(benchmark::kMillisecond);
+
+// One text search of the whole reader's text search for a pattern over the maximal database
+// that it never finds: every stream read and passed over, the box typed into and the not-found
+// box shown on the way. The time is per search.
+void SearchFindingNothing(benchmark::State& run, const std::vector<Byte>& pattern) {
   static const WriterDatabase database = MaximalDatabase();
   static const long stream_bytes = StreamBytes(database);
   static DecodeState state;
   ResetMemoryPlatform();
   ResetTextSearch();
   if (!OpenAsTheProgramsDatabase(database, state, run)) return;
-  // "Справочник": a word of the language the generated text is in, which it never holds.
-  const Byte pattern[] = {0x91, 0xAF, 0xE0, 0xA0, 0xA2, 0xAE, 0xE7, 0xAD, 0xA8, 0xAA};
   for (auto _ : run) {
     for (Byte c : pattern)
       PressKey(c);
@@ -109,7 +128,19 @@ void TextSearchFindingNothing(benchmark::State& run) {
   run.counters["subsections"] = state.directory.count;
   run.counters["stream_bytes"] = static_cast<double>(stream_bytes);
 }
+
+// "Справочник": a word of the language the generated text is in, which it never holds.
+void TextSearchFindingNothing(benchmark::State& run) {
+  SearchFindingNothing(run, {0x91, 0xAF, 0xE0, 0xA0, 0xA2, 0xAE, 0xE7, 0xAD, 0xA8, 0xAA});
+}
 BENCHMARK(TextSearchFindingNothing)->Unit(benchmark::kMillisecond);
+
+// "а а а": its longest blank-free piece, the letter а, is on every line, but the generated
+// words have two letters at least, so that the whole pattern is nowhere.
+void TextSearchWorstCase(benchmark::State& run) {
+  SearchFindingNothing(run, {0xA0, ' ', 0xA0, ' ', 0xA0});
+}
+BENCHMARK(TextSearchWorstCase)->Unit(benchmark::kMillisecond);
 
 // The index on the maximal database as i opens it in a fresh run: the database opened anew, so
 // that every title is read from the file again, the list filtered (nothing typed) and drawn;

@@ -64,7 +64,9 @@ def ratio(ours, theirs):
 def build_rows(reader, terminal):
     keys = benchmark(reader, "CursorAndPagingKeys")
     decode = benchmark(reader, "DecodeEverySubsection")
+    byte_sum = benchmark(reader, "ByteSumOfStreams")
     search = benchmark(reader, "TextSearchFindingNothing")
+    worst = benchmark(reader, "TextSearchWorstCase")
     index_open = benchmark(reader, "IndexOpening")
     index_key = benchmark(reader, "IndexFiltering")
     first = terminal["first_frame"]
@@ -83,14 +85,23 @@ def build_rows(reader, terminal):
         rows.append((measure, show(ours), show(theirs), ratio(ours, theirs), goal,
                      "—" if met is None else ("yes" if met else "**no**")))
 
+    bounds = terminal.get("bounds")
+    if bounds:
+        worst_ratio = max(ours / bound for rows in bounds.values() for _, ours, bound in rows)
+        rows.append((f"Terminal bytes, every key against its lower bound under {len(bounds)} "
+                     "TERMs (the table below): the worst", "—", "—", f"{worst_ratio:.2f}",
+                     "ratio ≤ 1.10", "yes" if worst_ratio <= 1.10 else "**no**"))
     o, l = first["ovrin"]["median_seconds"] * 1e3, first["less"]["median_seconds"] * 1e3
     row(f"Start to first full frame, median of {terminal['runs']} (sample, subsection 1)", o, l,
         "ms", "ratio ≤ 1.0", o <= l, 2)
+    o, l = first["ovrin"].get("write_calls"), first["less"].get("write_calls")
+    if o is not None:
+        row("Write calls from the start to the first full frame", o, l, "", "1 for ovrin",
+            o == 1, 0)
     row("Terminal bytes: first frame (sample, subsection 1)", first["ovrin"]["bytes"],
         first["less"]["bytes"], "B", "", None, 0)
     o, l = ours_keys["down_scroll"], less_keys["down_scroll"]
-    row("Terminal bytes: one-line scroll, Down past the page", o, l, "B",
-        "ratio ≤ 1.0, < 200 B", o <= l and o < 200, 0)
+    row("Terminal bytes: one-line scroll, Down past the page", o, l, "B", "", None, 0)
     row("Terminal bytes: one-line scroll, less's j instead of Down", o, less_keys["j_scroll"], "B",
         "", None, 0)
     row("Terminal bytes: page, PgDn", ours_keys["pgdn"], less_keys["pgdn"], "B", "", None, 0)
@@ -107,17 +118,32 @@ def build_rows(reader, terminal):
         o < 5, 2)
     o = session["ovrin"]["seconds_per_key"] * 1e6
     l = session["less"]["seconds_per_key"] * 1e6
-    row(f"CPU per key, terminal under tmux ({session['ovrin']['keys']} keys)", o, l, "µs", "",
-        None, 1)
+    row(f"CPU per key, terminal under tmux ({session['ovrin']['keys']} keys)", o, l, "µs",
+        "ratio ≤ 1.0", o <= l, 1)
+    calls_o, calls_l = session["ovrin"].get("syscalls"), session["less"].get("syscalls")
+    if calls_o and calls_l:
+        n = session["ovrin"]["keys"]
+        o, l = calls_o["all"] / n, calls_l["all"] / n
+        row("System calls per key under the key flood (perf stat)", o, l, "", "ratio ≤ 1.0",
+            o <= l, 2)
+        for kind in ("write", "poll", "read"):
+            row(f"System calls per key: {kind}", calls_o.get(kind, 0) / n,
+                calls_l.get(kind, 0) / n, "", "", None, 2)
     o = decode["bytes_per_second"] / 1e6
     row(f"Decoding, {int(decode['subsections'])} subsections, "
         f"{decode['stream_bytes'] / 1e6:.1f} MB of stream", o, None, "MB/s", "≥ 300 MB/s",
         o >= 300, 0)
     row("Decoding, per subsection", decode["seconds_per_subsection"] * 1e6, None, "µs", "", None,
         2)
+    o, l = decode["real_time"], byte_sum["real_time"]
+    row("Decoding every subsection against a plain sum of the same stream bytes", o, l, "ms",
+        "ratio ≤ 25", o <= 25 * l, 2)
     o = search["real_time"]
     row(f"Text search finding nothing, {int(search['subsections'])} subsections, "
         f"{search['stream_bytes'] / 1e6:.1f} MB of stream", o, None, "ms", "< 100 ms", o < 100, 1)
+    o, l = worst["real_time"], search["real_time"]
+    row('Text search, the worst case ("а а а", never whole) against finding nothing', o, l, "ms",
+        "ratio ≤ 2, ≤ 30 ms", o <= 2 * l and o <= 30, 1)
     o = index_open["real_time"]
     row(f"Index opened, {int(index_open['subsections'])} subsections, every title read from the "
         "file", o, None, "ms", "< 5 ms", o < 5, 2)
@@ -145,8 +171,26 @@ def build_rows(reader, terminal):
     row(f"Peak resident memory (VmHWM) after the first frame, median of {terminal['runs']}", o, l,
         "KiB", "ratio ≤ 1.0", o <= l, 0)
     o, l = session["ovrin"]["peak_kib_after"], session["less"]["peak_kib_after"]
-    row("Peak resident memory after the 10 000-key session", o, l, "KiB", "", None, 0)
+    row("Peak resident memory after the 10 000-key session", o, l, "KiB", "ratio ≤ 1.0", o <= l,
+        0)
     return rows
+
+
+def bound_table(bounds):
+    """Each key's bytes under each TERM beside the lower bound of its change."""
+    terms = list(bounds)
+    header = ["Key", *(f"{t}: ovrin / bound" for t in terms), "worst ratio", "goal", "met"]
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    for index, (name, _, _) in enumerate(bounds[terms[0]]):
+        cells, ratios = [], []
+        for t in terms:
+            _, ours, bound = bounds[t][index]
+            ratios.append(ours / bound)
+            cells.append(f"{ours:,} / {bound:,} B = {ours / bound:.2f}")
+        worst = max(ratios)
+        lines.append("| " + " | ".join([name, *cells, f"{worst:.2f}", "≤ 1.10",
+                                        "yes" if worst <= 1.10 else "**no**"]) + " |")
+    return "\n".join(lines)
 
 
 def table(rows):
@@ -191,6 +235,9 @@ def main():
         "",
         table(build_rows(reader, terminal)),
     ])
+    if terminal.get("bounds"):
+        text += ("\n\nTerminal bytes per key against the lower bound of the change (bench/bound.py), "
+                 "the reader in tmux under each TERM:\n\n" + bound_table(terminal["bounds"]))
     notes = checks(terminal)
     if notes:
         text += "\n\nChecks that failed: " + "; ".join(notes) + "."

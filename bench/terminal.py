@@ -19,7 +19,11 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+from concurrent.futures import ThreadPoolExecutor
+
+import bound as lower_bound
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STAMP = os.path.join(HERE, "stamp.py")
@@ -60,6 +64,7 @@ class Tmux:
         self.environment.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", LESSHISTFILE="-",
                                 XDG_STATE_HOME=os.path.join(work, "state"))
         self.sessions = 0
+        self.lock = threading.Lock()  # sessions are numbered one at a time
 
     def run(self, *arguments, check=True):
         result = subprocess.run(
@@ -80,9 +85,11 @@ class Pane:
     """One program in its own session, held behind a FIFO until go()."""
 
     def __init__(self, tmux, argv, cwd):
-        tmux.sessions += 1
+        with tmux.lock:
+            tmux.sessions += 1
+            number = tmux.sessions
         self.tmux = tmux
-        self.name = f"b{tmux.sessions}"
+        self.name = f"b{number}"
         self.target = f"={self.name}:0.0"
         self.prefix = os.path.join(tmux.work, self.name)
         self.fifo = self.prefix + ".fifo"
@@ -149,6 +156,14 @@ class Pane:
         """CPU time of the program so far: the scheduler's run time, in nanoseconds."""
         with open(f"/proc/{self.pid}/schedstat") as stat:
             return int(stat.read().split()[0])
+
+    def write_calls(self):
+        """The write system calls of the program so far."""
+        with open(f"/proc/{self.pid}/io") as io:
+            for line in io:
+                if line.startswith("syscw:"):
+                    return int(line.split()[1])
+        raise RuntimeError("no syscw")
 
     def peak_kib(self):
         with open(f"/proc/{self.pid}/status") as status:
@@ -236,11 +251,13 @@ def first_frames(tmux, programs, cwd, runs):
     sizes = {name: [] for name in programs}
     screens = {name: set() for name in programs}
     peaks = {name: [] for name in programs}
+    writes = {name: [] for name in programs}
     for _ in range(runs):
         for name, (argv, _expected) in programs.items():
             pane, seconds, written = start(tmux, argv, cwd)
             screens[name].add(pane.capture())
             peaks[name].append(pane.peak_kib())
+            writes[name].append(pane.write_calls())
             times[name].append(seconds)
             sizes[name].append(written)
             pane.kill()
@@ -253,6 +270,7 @@ def first_frames(tmux, programs, cwd, runs):
             "expected_text_shown": all(expected in screen for screen in screens[name]),
             "peak_kib": statistics.median(peaks[name]),
             "peak_kib_each": peaks[name],
+            "write_calls": statistics.median(writes[name]),
         }
         for name, (_argv, expected) in programs.items()
     }
@@ -326,12 +344,191 @@ def less_keys(tmux, text, cwd):
     return result
 
 
+TERMS = ("tmux-256color", "xterm-256color", "screen", "linux")
+
+
+def cursor_state(pane):
+    """Where the pane's cursor stands (row, column) and whether it shows."""
+    x, y, flag = pane.tmux.run("display-message", "-p", "-t", pane.target,
+                               "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
+    return (int(y), int(x)), flag == "1"
+
+
+def raw_bytes(pane, upto):
+    with open(pane.prefix + ".raw", "rb") as raw:
+        return raw.read(upto)
+
+
+class BoundSession:
+    """One reader under one TERM: each key's bytes beside the lower bound of its change."""
+
+    def __init__(self, tmux, argv, cwd, term, pricer):
+        self.term = term
+        self.pricer = pricer
+        self.pane = Pane(tmux, ["env", f"TERM={term}", *argv], cwd)
+        self.rows = []
+
+    def first_frame(self, name):
+        pane = self.pane
+        pane.go()
+        _, written = pane.wait_quiet(0, quiet=FIRST_FRAME_QUIET, silence=10.0)
+        if written == 0:
+            raise RuntimeError(f"the reader wrote nothing under TERM={self.term}")
+        after = lower_bound.parse_capture(pane.capture(colours=True))
+        cursor, visible = cursor_state(pane)
+        bound = self.pricer.first_frame(after, cursor, visible, mouse=True)
+        written -= lower_bound.uncounted_tail(raw_bytes(pane, written), self.pricer.caps,
+                                              not visible)
+        self.rows.append((name, written, bound))
+
+    def key(self, name, *keys, literal=False):
+        """Bytes and bound of keys, each sent and answered in turn; one row for them all."""
+        pane = self.pane
+        ours = bound = 0
+        for key in keys:
+            before_text = pane.capture(colours=True)
+            cursor, visible = cursor_state(pane)
+            since = pane.total_bytes()
+            tracker = lower_bound.PenTracker()
+            tracker.feed(raw_bytes(pane, since))
+            if literal:
+                pane.tmux.run("send-keys", "-l", "-t", pane.target, key)
+            else:
+                pane.send(key)
+            _, written = pane.wait_quiet(since)
+            after_text = pane.capture(colours=True)
+            final, shown = cursor_state(pane)
+            ours += written - lower_bound.uncounted_tail(raw_bytes(pane, since + written)[since:],
+                                                         self.pricer.caps, not shown)
+            bound += self.pricer.bound(lower_bound.parse_capture(before_text),
+                                       lower_bound.parse_capture(after_text), cursor, final,
+                                       tracker.pen, visible, shown)
+        self.rows.append((name, ours, bound))
+        return after_text
+
+    def scroll(self, name, count=3):
+        """Down until the text has scrolled by one line count times; the last one counted."""
+        for _ in range(60):
+            before = self.pane.capture()
+            rows_before = len(self.rows)
+            self.key(name, "Down")
+            if scrolled_by_one(before, self.pane.capture()):
+                count -= 1
+                if count == 0:
+                    return
+            del self.rows[rows_before:]
+        raise RuntimeError("Down never scrolled the text")
+
+    def close(self):
+        self.pane.kill()
+
+
+def pattern_letters(text, minimum=8, skip=40):
+    """Eight letters of a word of at least `minimum` letters past the first `skip` lines of a
+    text, for a pattern the text search finds."""
+    for line in text.split("\n")[skip:]:
+        for word in line.split():
+            if len(word) >= minimum and word.isalpha():
+                return word[:8]
+    raise RuntimeError("no word long enough for a pattern")
+
+
+def bound_sessions(tmux, sample_dir, viewer_dir, viewer_text, cwd):
+    """Under each TERM: the first frame (sample) and the keys on the viewer database, each with
+    our bytes and the lower bound. {term: [(key, bytes, bound)]}"""
+    with open(viewer_text, encoding="utf-8") as f:
+        text_pattern = pattern_letters(f.read())
+
+    def session(term):
+        pricer = lower_bound.Pricer(lower_bound.capabilities(term))
+        sample = BoundSession(tmux, [os.path.join(sample_dir, "ovrin")], cwd, term, pricer)
+        sample.first_frame("first frame (sample, subsection 1)")
+        rows = sample.rows
+        sample.close()
+        viewer = BoundSession(tmux, [os.path.join(viewer_dir, "ovrin")], cwd, term, pricer)
+        viewer.pane.go()
+        viewer.pane.wait_quiet(0, quiet=FIRST_FRAME_QUIET, silence=10.0)
+        screen = viewer.key("Right: link move", "Right")
+        viewer.key("Down: link move within the page", "Down")
+        # Line 5 of the text is a reference alone: its letters are a pattern the link search
+        # finds.
+        link_pattern = rows_of(viewer.pane.capture())[6].strip("│ ")[:8]
+        viewer.scroll("Down: one-line scroll")
+        viewer.key("PgDn", "NPage")
+        viewer.key("PgUp", "PPage")
+        viewer.key("End", "End")
+        viewer.key("Home", "Home")
+        viewer.pane.send("Right")
+        viewer.pane.wait_quiet(viewer.pane.total_bytes())
+        viewer.key("ENTER: following a reference", "Enter")
+        viewer.key("ESC: back", "Escape")
+        viewer.key("F1: help page", "F1")
+        viewer.key("ESC: help left", "Escape")
+        viewer.key("F7: link search box", "F7")
+        viewer.key("typing 8 letters into the F7 box", *link_pattern, literal=True)
+        viewer.key("ENTER: reference found", "Enter")
+        viewer.key("/: text search box", "/")
+        viewer.key("typing 8 letters into the / box", *text_pattern, literal=True)
+        viewer.key("ENTER: text found", "Enter")
+        del screen
+        rows += viewer.rows
+        viewer.close()
+        return rows
+
+    # Bytes do not depend on the machine's load: the terminals are measured side by side.
+    with ThreadPoolExecutor(len(TERMS)) as pool:
+        return dict(zip(TERMS, pool.map(session, TERMS)))
+
+
+def rows_of(screen):
+    return screen.split("\n")
+
+
+class SyscallCounter:
+    """The system calls of a process counted by perf stat on the kernel's tracepoints, from now
+    to stop(): {"all": n, "write": n, "read": n, "poll": n}, or None without perf."""
+
+    EVENTS = {"all": "raw_syscalls:sys_enter", "write": "syscalls:sys_enter_write",
+              "read": "syscalls:sys_enter_read", "poll": "syscalls:sys_enter_poll",
+              "ppoll": "syscalls:sys_enter_ppoll", "select": "syscalls:sys_enter_pselect6"}
+
+    def __init__(self, pid, out):
+        self.out = out
+        self.process = None
+        if shutil.which("perf") is None:
+            return
+        arguments = ["perf", "stat", "-x", ",", "-o", out, "-p", str(pid)]
+        for event in self.EVENTS.values():
+            arguments += ["-e", event]
+        self.process = subprocess.Popen(arguments, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        time.sleep(0.5)  # perf attaches
+
+    def stop(self):
+        if self.process is None:
+            return None
+        self.process.send_signal(2)
+        self.process.wait()
+        counts = {}
+        names = {event: name for name, event in self.EVENTS.items()}
+        with open(self.out) as f:
+            for line in f:
+                fields = line.strip().split(",")
+                if len(fields) > 2 and fields[2] in names and fields[0].isdigit():
+                    counts[names[fields[2]]] = int(fields[0])
+        if "all" not in counts:
+            return None
+        counts["poll"] = counts.get("poll", 0) + counts.pop("ppoll", 0) + counts.pop("select", 0)
+        return counts
+
+
 def key_sessions(tmux, programs, cwd, keys, chunk=200):
     """CPU time per key over the whole session for each of `programs` ({name: argv}), the keys
     sent in chunks a pty buffer holds, each chunk to every program in turn (ovrin, less, ovrin,
     ...), so that both sessions run through the same load of the machine."""
     panes = {name: start(tmux, argv, cwd)[0] for name, argv in programs.items()}
     cpu_before = {name: pane.wait_cpu_settled() for name, pane in panes.items()}
+    counters = {name: SyscallCounter(pane.pid, pane.prefix + ".perf") for name, pane in panes.items()}
     wall = dict.fromkeys(panes, 0.0)
     for k in range(0, len(keys), chunk):
         for name, pane in panes.items():
@@ -343,6 +540,7 @@ def key_sessions(tmux, programs, cwd, keys, chunk=200):
     results = {}
     for name, pane in panes.items():
         cpu_after = pane.wait_cpu_settled()
+        calls = counters[name].stop()
         alive = pane.alive()
         peak = pane.peak_kib()
         pane.kill()
@@ -354,6 +552,7 @@ def key_sessions(tmux, programs, cwd, keys, chunk=200):
             "seconds_per_key": (cpu_after - cpu_before[name]) / 1e9 / len(keys),
             "wall_seconds": wall[name],
             "peak_kib_after": peak,
+            "syscalls": calls,
         }
     return results
 
@@ -399,6 +598,8 @@ def main():
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--sample", help="the sample database (default: BUILD/zor.#h#)")
     parser.add_argument("--ovrin", help="the reader to measure (default: BUILD/ovrin)")
+    parser.add_argument("--bounds-only", action="store_true",
+                        help="only the bytes of each key against the lower bound")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
 
@@ -425,6 +626,11 @@ def main():
 
         sample_text = export_text(tmux, sample_dir, work)
         viewer_text = export_text(tmux, viewer_dir, work)
+        if args.bounds_only:
+            with open(args.out, "w") as out:
+                json.dump({"bounds": bound_sessions(tmux, sample_dir, viewer_dir, viewer_text,
+                                                    run_dir)}, out, indent=2)
+            return
         ovrin = [os.path.join(sample_dir, "ovrin")]
         # The saved text begins with the subsection's title, centred, and its first line.
         with open(sample_text, encoding="utf-8") as f:
@@ -445,6 +651,7 @@ def main():
                 "ovrin": [os.path.join(viewer_dir, "ovrin")],
                 "less": ["less", viewer_text],
             }, run_dir, keys),
+            "bounds": bound_sessions(tmux, sample_dir, viewer_dir, viewer_text, run_dir),
             "idle": idle(tmux, {"ovrin": ovrin, "less": ["less", sample_text]}, run_dir),
             "message_box": message_box(tmux, viewer_dir, run_dir),
         }
