@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "database/database_file.h"
 #include "database/database_format.h"
 #include "display/char_fields.h"
@@ -41,19 +45,20 @@ void AddLink(Decoder& d, const StreamReader& reader) {
 }
 
 void EndLine(Decoder& d, const StreamReader& reader) {
-  TextLine line;
-  FillChars(kBlank, line, kLineWidth);
+  // The line as read is blank past its last column already: most lines go as they are.
+  const Byte* line = reader.line;
+  TextLine centred;
   int shift = 0;
   if (reader.centred) {
+    FillChars(kBlank, centred, kLineWidth);
     int first = FindNotChar(reader.line, kBlank, 1, kLineWidth, 1);
     if (first > 0) {
       int last = FindNotChar(reader.line, kBlank, kLineWidth, 1, -1);
       shift = CentringShift(reader.line);
-      CopyChars(reader.line + first - 1, line + first + shift - 1,
+      CopyChars(reader.line + first - 1, centred + first + shift - 1,
                 static_cast<std::int16_t>(last - first + 1));
     }
-  } else {
-    CopyChars(reader.line, line, static_cast<std::int16_t>(reader.column));
+    line = centred;
   }
   // References of a centred line move with their characters.
   LinkEntry* moved = reader.block ? block_links : d.links.entries;
@@ -116,8 +121,9 @@ void EndSubsection(Decoder& d) {
   }
 }
 
+// Only the columns filled or skipped can hold anything but blanks.
 void StartStreamLine(StreamReader& r) {
-  FillChars(kBlank, r.line, kLineWidth);
+  std::memset(r.line, kBlank, static_cast<std::size_t>(r.column));
   r.column = 0;
   r.dropped = 0;
   r.centred = false;
@@ -148,18 +154,33 @@ bool TakeTitleRun(StreamReader& r) {
   return true;
 }
 
+// How many of the count bytes from bytes on are plain characters (below F0h) before the first
+// code; sixteen at a time where the processor has SSE2 (every x86-64, Windows' too).
+int PlainRunLength(const Byte* bytes, int count) {
+  int n = 0;
+#if defined(__SSE2__)
+  const __m128i last_plain = _mm_set1_epi8(static_cast<char>(kFirstBlankRun - 1));
+  for (; n + 16 <= count; n += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
+    // A byte is plain where the unsigned maximum of it and EFh is EFh.
+    const int plain =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(chunk, last_plain), last_plain));
+    if (plain != 0xFFFF) return n + __builtin_ctz(static_cast<unsigned>(~plain));
+  }
+#endif
+  while (n < count && bytes[n] < kFirstBlankRun)
+    ++n;
+  return n;
+}
+
 // Characters come in runs between codes: a run that lies in the record is copied into the
 // line at once. Returns false when the next byte is no plain character (or lies in the next
 // record).
 bool TakePlainRun(StreamReader& r) {
-  const Byte* bytes = r.bytes;
-  int end = r.position;
-  while (end < kRecordSize && bytes[end] < kFirstBlankRun)
-    ++end;
-  int run = end - r.position;
+  const int run = PlainRunLength(r.bytes + r.position, kRecordSize - r.position);
   if (run == 0) return false;
-  PutCharacters(r, bytes + r.position, run);
-  r.position = end;
+  PutCharacters(r, r.bytes + r.position, run);
+  r.position += run;
   return true;
 }
 
@@ -222,6 +243,7 @@ void StartStream(StreamReader& reader, const Byte* bytes, int position) {
   reader.position = position;
   reader.in_title = true;
   reader.reference_state = 0;
+  reader.column = kLineWidth;  // the whole line blanked
   StartStreamLine(reader);
 }
 
