@@ -3,6 +3,13 @@
 // and mouse events come in between.
 #define _XOPEN_SOURCE_EXTENDED 1
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -32,6 +39,64 @@ bool button_held;  // a report of a button pressed came, and none of its release
 // How long the release of a button held is waited for when the reader leaves its screen: a
 // click's press and release come a tenth of a second or so apart.
 constexpr int kReleaseWait = 500;
+
+// The terminal's bytes are read here rather than through curses, which polls before each
+// byte of a key's sequence: a byte is taken from a descriptor of its own that does not block,
+// and only when none has come is there a wait. A byte at a time, so that what is typed after the
+// last key stays for the program after the reader. Resizes come by a signal handler of the
+// reader's. On the Linux console curses reads instead, since the mouse may come from gpm through
+// it.
+bool reads_directly;
+int input_descriptor = -1;      // the terminal again, for reading without blocking
+int resize_pipe[2] = {-1, -1};  // written by the SIGWINCH handler, so that a wait ends
+volatile std::sig_atomic_t resized;
+
+void NoteResize(int /*signal_number*/) {
+  const int saved = errno;
+  resized = 1;
+  const char byte = 0;
+  ssize_t ignored = write(resize_pipe[1], &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+// After a resize: curses takes the terminal's new size, as its own handler would have.
+void TakeNewSize() {
+  resized = 0;
+  char drained[16];
+  while (read(resize_pipe[0], drained, sizeof drained) > 0) {
+  }
+  winsize size{};
+  if (ioctl(TerminalDescriptor(), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+}
+
+// The next byte of the terminal within milliseconds (-1: no limit), as getch gives it: ERR when
+// none came, KEY_RESIZE after a resize; curses' keys and mouse events too where curses reads.
+int NextInput(int milliseconds) {
+  if (!reads_directly) {
+    timeout(milliseconds);
+    return getch();
+  }
+  for (bool waited = false;;) {
+    if (resized) {
+      TakeNewSize();
+      return KEY_RESIZE;
+    }
+    Byte byte = 0;
+    const ssize_t count = read(input_descriptor, &byte, 1);
+    if (count == 1) return byte;
+    if (count == 0 || (errno != EAGAIN && errno != EINTR) || waited || milliseconds == 0) {
+      return ERR;  // the time is up, or the terminal has hung up (seen by CheckTerminalInput)
+    }
+    pollfd watch[2] = {{input_descriptor, POLLIN, 0}, {resize_pipe[0], POLLIN, 0}};
+    const int ready = poll(watch, 2, milliseconds);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return ERR;
+    waited = (watch[1].revents & POLLIN) == 0;  // a resize's wake-up does not use up the wait
+  }
+}
 
 // Notes from a report whether a button is held: pressed (buttons 1 to 3, not the wheel, not a
 // motion) or released.
@@ -123,6 +188,22 @@ void StartMouse() {
 
 }  // namespace
 
+void WatchResizes() {
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strncmp(term, "linux", 5) == 0) return;
+  input_descriptor = open("/dev/tty", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (input_descriptor < 0 || pipe(resize_pipe) != 0) return;
+  for (int end : resize_pipe) {
+    fcntl(end, F_SETFD, FD_CLOEXEC);
+    fcntl(end, F_SETFL, O_NONBLOCK);
+  }
+  struct sigaction action {};
+  action.sa_handler = NoteResize;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  if (sigaction(SIGWINCH, &action, nullptr) == 0) reads_directly = true;
+}
+
 void StartKeyboard() {
   ResetKeyParser(parser);
   TakeLocaleCharacters();
@@ -185,10 +266,9 @@ std::uint16_t ReadPlatformInput(int wait_milliseconds) {
       if (key != 0) return Deliver(key);
       continue;
     }
-    timeout(step == KeyStep::kUnfinished         ? escape_delay
-            : step == KeyStep::kReportUnfinished ? kReportDelay
-                                                 : wait_milliseconds);
-    int input = getch();
+    const int input = NextInput(step == KeyStep::kUnfinished         ? escape_delay
+                                : step == KeyStep::kReportUnfinished ? kReportDelay
+                                                                     : wait_milliseconds);
     if (input == ERR) {
       if (wait_milliseconds != 0) CheckTerminalInput();  // a hung-up terminal gives ERR at once
       if (step == KeyStep::kNone) return 0;
@@ -226,8 +306,7 @@ void TakeMouseRelease() {
     if (step == KeyStep::kKey) continue;  // typed while the button was held: gone with it
     const std::uint64_t now = MonotonicMilliseconds();
     if (now >= deadline) break;
-    timeout(static_cast<int>(deadline - now));
-    const int input = getch();
+    const int input = NextInput(static_cast<int>(deadline - now));
     if (input == ERR) break;
     if (input >= 0 && input <= 0xFF) PutKeyByte(parser, static_cast<Byte>(input));
   }

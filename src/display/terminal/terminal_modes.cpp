@@ -65,12 +65,32 @@ void DisableQuitCharacter() {
   def_prog_mode();
 }
 
+// Until its first endwin, curses writes out what it has at every cursor move of an update, a
+// write for each row; from then on an update goes out when it is done (or its buffer of
+// (2 + LINES) x (6 + COLUMNS) bytes is full). So curses is left once before anything is drawn,
+// with its output going nowhere meanwhile: the terminal sees neither the normal screen nor the
+// modes switched, and the first update takes the modes up again with the picture.
+void LeaveFirstUpdateMode(int descriptor) {
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int kept = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (nowhere < 0 || kept < 0 || dup2(nowhere, descriptor) < 0) {
+    if (nowhere >= 0) close(nowhere);
+    if (kept >= 0) close(kept);
+    return;
+  }
+  endwin();
+  dup3(kept, descriptor, O_CLOEXEC);
+  close(kept);
+  close(nowhere);
+}
+
 void StartCurses() {
   InstallEndSignals();
   SetLocale();
   const int descriptor = TerminalDescriptor();
   SaveShellModes(descriptor);
   CheckTerminalEntry(descriptor);
+  WatchResizes();
   // Two streams over the one descriptor, neither closed: the process ends with them.
   FILE* output = fdopen(descriptor, "w");
   FILE* input = fdopen(descriptor, "r");
@@ -84,12 +104,14 @@ void StartCurses() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  typeahead(-1);
   keypad(stdscr, TRUE);  // for the keypad's transmit mode; the keys are read as bytes
   meta(stdscr, TRUE);
   DisableQuitCharacter();
   SetUpColours(terminal_settings.theme_colours);
   StartKeyboard();
   PrepareEndRestore();
+  LeaveFirstUpdateMode(descriptor);
   cell_screen.repaint = true;
 }
 
@@ -186,6 +208,7 @@ void ShowScreen(ShowPurpose purpose) {
       }
       if (Mode() == TerminalMode::kShell) {
         reset_prog_mode();
+        keypad(stdscr, TRUE);
         SetMode(TerminalMode::kHostKeys);
       }
     } else if (Mode() == TerminalMode::kHostKeys) {
@@ -206,6 +229,7 @@ void ShowScreen(ShowPurpose purpose) {
     StartCurses();
   } else if (Mode() != TerminalMode::kFullScreen) {
     reset_prog_mode();
+    keypad(stdscr, TRUE);  // the keypad's transmit mode, which curses left
     SetMode(TerminalMode::kFullScreen);
     // The terminal shows the normal screen now, whatever was painted before: paint it all,
     // even when the cells are the same as then (F6 and back).

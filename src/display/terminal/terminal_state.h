@@ -72,6 +72,11 @@ void PrepareEndRestore();
 
 // --- terminal_keyboard.cpp ---
 
+// Before curses starts: resizes are taken by a signal handler of the reader's, which ends a
+// wait for keys, and the terminal is read as many bytes at a time as have come (except on the
+// Linux console, where curses reads, for the mouse of gpm).
+void WatchResizes();
+
 // Takes the key sequences of the terminal entry over from curses, which from then on gives
 // the raw bytes (and the mouse's events, if the mouse is taken); call after
 // keypad(stdscr, TRUE).
