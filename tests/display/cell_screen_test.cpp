@@ -63,8 +63,11 @@ void ShowNotice(const char* notice, const NoticePiece* pieces, int count) {
   window.calls.push_back(text);
 }
 
-void PaintCellRow(int row) {
-  window.calls.push_back("row " + std::to_string(row));
+void PaintCellRow(int row, int first, int last) {
+  std::string text = "row " + std::to_string(row);
+  if (first != 0 || last != kScreenColumns - 1)
+    text += " " + std::to_string(first) + "-" + std::to_string(last);
+  window.calls.push_back(text);
 }
 
 void PlaceCursor(CursorState state, int row, int column) {
@@ -94,15 +97,18 @@ TEST(CellScreen, ASmallWindowShowsTheNoticeOnceAndThePictureWhenItHasGrown) {
   EXPECT_EQ(Paint(), AllRowsThen("hidden"));
 }
 
-TEST(CellScreen, OnlyTheRowsThatChangedArePaintedAndNothingWhenNothingChanged) {
+TEST(CellScreen, OnlyTheCellsThatChangedArePaintedAndNothingWhenNothingChanged) {
   Reset(25, 80);
   FillCells('x');
   SetCursorPosition(25, 0);
   Paint();
   EXPECT_TRUE(Paint().empty());
-  VideoMemory(kColourSegment)[160 * 4 + 2 * 7] = 'y';    // row 5
-  VideoMemory(kColourSegment)[160 * 24 + 2 * 79] = 'z';  // row 25
-  EXPECT_EQ(Paint(), (std::vector<std::string>{"row 4", "row 24", "hidden"}));
+  VideoMemory(kColourSegment)[160 * 4 + 2 * 7] = 'y';     // row 5: from its column 8
+  VideoMemory(kColourSegment)[160 * 4 + 2 * 20 + 1] = 0;  // to the attribute of column 21
+  VideoMemory(kColourSegment)[160 * 24 + 2 * 79] = 'z';   // row 25, its last column
+  VideoMemory(kColourSegment)[160 * 12] = 'w';            // row 13, its first column
+  EXPECT_EQ(Paint(),
+            (std::vector<std::string>{"row 4 7-20", "row 12 0-0", "row 24 79-79", "hidden"}));
 }
 
 TEST(CellScreen, ALargerWindowCentresThePictureAndAMoveOfTheCentreRepaintsAll) {

@@ -61,10 +61,21 @@ void PaintCells() {
   if (s.repaint) ClearWindowCells();
   for (int row = 0; row < kScreenRows; ++row) {
     const int at = row * kRowBytes;
-    if (s.repaint || std::memcmp(s.cells + at, s.shown + at, kRowBytes) != 0) {
-      PaintCellRow(row);
-      std::memcpy(s.shown + at, s.cells + at, kRowBytes);
+    if (s.repaint) {
+      PaintCellRow(row, 0, kScreenColumns - 1);
+    } else if (std::memcmp(s.cells + at, s.shown + at, kRowBytes) != 0) {
+      // Only the cells from the first to the last that changed.
+      int first = 0;
+      while (std::memcmp(s.cells + at + first * 2, s.shown + at + first * 2, 2) == 0)
+        ++first;
+      int last = kScreenColumns - 1;
+      while (std::memcmp(s.cells + at + last * 2, s.shown + at + last * 2, 2) == 0)
+        --last;
+      PaintCellRow(row, first, last);
+    } else {
+      continue;
     }
+    std::memcpy(s.shown + at, s.cells + at, kRowBytes);
   }
   s.repaint = false;
   s.painted_row = s.cursor_row;

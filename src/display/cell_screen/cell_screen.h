@@ -53,8 +53,9 @@ void ClearWindowCells();
 // Shows the notice (already wrapped into pieces) on a blank window, the cursor hidden.
 void ShowNotice(const char* notice, const NoticePiece* pieces, int count);
 
-// Draws row (0-based) of the cells at the origin; a host cell shows blank.
-void PaintCellRow(int row);
+// Draws columns first to last (0-based, both included) of row (0-based) of the cells at the
+// origin; a host cell shows blank.
+void PaintCellRow(int row, int first, int last);
 
 enum class CursorState {
   kShown,     // visible at the place

@@ -24,20 +24,51 @@ void ShowNotice(const char* notice, const NoticePiece* pieces, int count) {
   refresh();
 }
 
-void PaintCellRow(int row) {
-  cchar_t line[kScreenColumns];
-  const Byte* cell = cell_screen.cells + row * kScreenColumns * 2;
-  for (int column = 0; column < kScreenColumns; ++column, cell += 2) {
-    wchar_t text[2] = {L' ', L'\0'};
-    attr_t attrs = A_NORMAL;
-    short pair = 0;
-    if (cell[0] != 0 || cell[1] != 0) {  // a host cell shows blank
-      text[0] = static_cast<wchar_t>(kCp866ToUnicode[cell[0]]);
-      CellStyle(cell[1], attrs, pair);
-    }
-    setcchar(&line[column], text, attrs, pair, nullptr);
+namespace {
+
+// A blank in a PC attribute as curses keeps it (attributes and colour pair), made by setcchar
+// when the attribute is first shown; a cell is then its character put into its look. The reader
+// shows a dozen attributes or so; past kLooks more, a cell is made by setcchar each time.
+constexpr int kLooks = 24;
+cchar_t looks[kLooks + 1];  // 0: a host cell, a blank in the terminal's own colours
+int look_count;
+Byte look_of[256];  // the look of each attribute, 0 = none yet
+
+void MakeLook(cchar_t& look, Byte attribute) {
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  CellStyle(attribute, attrs, pair);
+  setcchar(&look, L" ", attrs, pair, nullptr);
+}
+
+}  // namespace
+
+void PaintCellRow(int row, int first, int last) {
+  if (look_count == 0) {
+    setcchar(&looks[0], L" ", A_NORMAL, 0, nullptr);
+    look_count = 1;
   }
-  mvadd_wchnstr(cell_screen.origin_row + row, cell_screen.origin_column, line, kScreenColumns);
+  cchar_t line[kScreenColumns];
+  const int count = last - first + 1;
+  const Byte* cell = cell_screen.cells + (row * kScreenColumns + first) * 2;
+  for (int k = 0; k < count; ++k, cell += 2) {
+    if (cell[0] == 0 && cell[1] == 0) {
+      line[k] = looks[0];
+      continue;
+    }
+    const Byte attribute = cell[1];
+    if (look_of[attribute] == 0 && look_count <= kLooks) {
+      MakeLook(looks[look_count], attribute);
+      look_of[attribute] = static_cast<Byte>(look_count++);
+    }
+    if (look_of[attribute] != 0) {
+      line[k] = looks[look_of[attribute]];
+    } else {
+      MakeLook(line[k], attribute);
+    }
+    line[k].chars[0] = static_cast<wchar_t>(kCp866ToUnicode[cell[0]]);
+  }
+  mvadd_wchnstr(cell_screen.origin_row + row, cell_screen.origin_column + first, line, count);
 }
 
 void PlaceCursor(CursorState state, int row, int column) {

@@ -160,18 +160,20 @@ void ShowNotice(const char* notice, const NoticePiece* pieces, int count) {
   ShowCursor(-1, -1, false);
 }
 
-void PaintCellRow(int row) {
+void PaintCellRow(int row, int first, int last) {
   CHAR_INFO line[kScreenColumns];
-  const Byte* cell = cell_screen.cells + row * kScreenColumns * 2;
-  for (int column = 0; column < kScreenColumns; ++column, cell += 2) {
+  const int count = last - first + 1;
+  const Byte* cell = cell_screen.cells + (row * kScreenColumns + first) * 2;
+  for (int k = 0; k < count; ++k, cell += 2) {
     const bool host = cell[0] == 0 && cell[1] == 0;  // a host cell shows blank
-    line[column].Char.UnicodeChar = static_cast<WCHAR>(kCp866ToUnicode[cell[0]]);
-    line[column].Attributes = host ? kBlankAttribute : cell[1];
+    line[k].Char.UnicodeChar = static_cast<WCHAR>(kCp866ToUnicode[cell[0]]);
+    line[k].Attributes = host ? kBlankAttribute : cell[1];
   }
   const auto top = static_cast<SHORT>(cell_screen.origin_row + row);
-  const auto left = static_cast<SHORT>(cell_screen.origin_column);
-  SMALL_RECT region{left, top, static_cast<SHORT>(left + kScreenColumns - 1), top};
-  WriteConsoleOutputW(program_screen, line, COORD{kScreenColumns, 1}, COORD{0, 0}, &region);
+  const auto left = static_cast<SHORT>(cell_screen.origin_column + first);
+  SMALL_RECT region{left, top, static_cast<SHORT>(left + count - 1), top};
+  WriteConsoleOutputW(program_screen, line, COORD{static_cast<SHORT>(count), 1}, COORD{0, 0},
+                      &region);
 }
 
 void PlaceCursor(CursorState state, int row, int column) {
