@@ -97,6 +97,27 @@ TEST_F(PtyTest, AClickThatEndsTheReaderLeavesNoReportInTheInput) {
   }
 }
 
+// The keys beyond the DOS reader are bytes as typed: i and Cyrillic letters typed as UTF-8 into
+// the index, ENTER, then q, which ends the reader as F10 does and leaves the rest of the input
+// for the next program.
+TEST_F(PtyTest, TheIndexTypedIntoAndQOnABarePty) {
+  auto session = Start("xterm-256color");
+  ASSERT_TRUE(session->WaitForOutput(kMenuText)) << session->output();
+  session->WaitUntilQuiet();
+  session->Write("i");
+  ASSERT_TRUE(session->WaitForOutput("Указатель разделов")) << session->output();
+  session->WaitUntilQuiet();
+  session->Write("пои");  // only "Поиск" holds it: the other titles go
+  session->WaitUntilQuiet();
+  session->Write("\r");
+  ASSERT_TRUE(session->WaitForOutput("альфа")) << session->output();
+  session->WaitUntilQuiet();
+  session->Write("qab");
+  ASSERT_TRUE(session->WaitForOutput(std::string(kAfterTheReader) + " 7")) << session->output();
+  ASSERT_TRUE(session->WaitForOutput("end")) << session->output();
+  EXPECT_EQ(LeftInInput(*session), "ab");
+}
+
 // F10 from the keyboard takes nothing more from the input.
 TEST_F(PtyTest, KeysTypedAfterF10ReachTheNextProgram) {
   auto session = Start("xterm-256color");
