@@ -1,7 +1,8 @@
 // The real reader on a bare pseudo-terminal, exact bytes in and out with no emulator between:
 // what an end leaves in the input for the next program, mouse reports split by a delay, Alt with
-// a special key sent as ESC and the key's sequence, the size notice's colours, and where the
-// exit message goes on a terminal without an alternate screen.
+// a special key sent as ESC and the key's sequence, the size notice's colours, where the exit
+// message goes on a terminal without an alternate screen, a start that never shows the normal
+// screen, the bytes each key costs, and a resize answered at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -245,6 +246,80 @@ TEST_F(PtyTest, WithoutAnAlternateScreenTheExitMessageIsOnAFreshLine) {
     EXPECT_NE(out.substr(last_move, message - last_move).find('\n'), std::string::npos)
         << testing::PrintToString(out.substr(last_move, message - last_move));
   }
+}
+
+// The reader starts on the alternate screen and stays there until the end: curses is left once
+// before the first picture (for its updates to go out in one write each) with its output going
+// nowhere, so that the terminal sees neither the normal screen nor its modes switched.
+TEST_F(PtyTest, TheStartNeverShowsTheNormalScreen) {
+  for (const std::string term : {"xterm-256color", "tmux-256color", "screen"}) {
+    SCOPED_TRACE(term);
+    if (!Known(term)) {
+      std::cout << "no terminfo entry for " << term << ", not tried\n";
+      continue;
+    }
+    auto session = Start(term);
+    ASSERT_TRUE(session->WaitForOutput(kMenuText)) << session->output();
+    session->WaitUntilQuiet();
+    const std::string& out = session->output();
+    EXPECT_NE(out.find("\033[?1049h"), std::string::npos) << testing::PrintToString(out);
+    EXPECT_EQ(out.find("\033[?1049l"), std::string::npos) << testing::PrintToString(out);
+    EXPECT_EQ(out.find("\033[?1l"), std::string::npos) << "the keypad left";
+    session->Write("\033[21~");
+    ASSERT_TRUE(session->WaitForOutput(std::string(kAfterTheReader) + " 7")) << session->output();
+  }
+}
+
+// What a key costs the terminal, byte for byte, on the fixture's main menu: the link cursor
+// moved, the link search's box opened, a letter typed into it, the box closed; each key's bytes
+// as the reader writes them, ncurses' optimisation included. A change here is a change of what
+// every key sends (bench/run prices each beside its lower bound).
+TEST_F(PtyTest, EachKeyCostsItsBytes) {
+  struct Case {
+    const char* term;
+    const char* keys[4];
+    int bytes[4];
+  };
+  const Case cases[] = {
+      {"xterm-256color", {"\033OB", "\033[18~", "a", "\033"}, {118, 566, 36, 77}},
+      {"screen", {"\033OB", "\033[18~", "a", "\033"}, {106, 615, 23, 286}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    if (!Known(c.term)) {
+      std::cout << "no terminfo entry for " << c.term << ", not tried\n";
+      continue;
+    }
+    auto session = Start(c.term);
+    ASSERT_TRUE(session->WaitForOutput(kMenuText)) << session->output();
+    session->WaitUntilQuiet();
+    for (int k = 0; k < 4; ++k) {
+      const std::size_t before = session->output().size();
+      session->Write(c.keys[k]);
+      session->WaitUntilQuiet();
+      EXPECT_EQ(static_cast<int>(session->output().size() - before), c.bytes[k])
+          << testing::PrintToString(session->output().substr(before));
+    }
+    session->Write("\033[21~");
+    ASSERT_TRUE(session->WaitForOutput(std::string(kAfterTheReader) + " 7")) << session->output();
+  }
+}
+
+// A resize ends the wait for a key at once, through the reader's own SIGWINCH handler: too small
+// a terminal shows the size notice, the size back shows the picture again.
+TEST_F(PtyTest, AResizeIsAnsweredAtOnce) {
+  auto session = Start("xterm-256color");
+  ASSERT_TRUE(session->WaitForOutput(kMenuText)) << session->output();
+  session->WaitUntilQuiet();
+  session->Resize(79, 25);
+  ASSERT_TRUE(session->WaitForOutput("it is 79x25", milliseconds(2000))) << session->output();
+  const std::size_t shown = session->output().size();
+  session->Resize(80, 25);
+  for (int k = 0; k < 40 && session->output().find(kMenuText, shown) == std::string::npos; ++k)
+    session->ReadFor(milliseconds(50));
+  EXPECT_NE(session->output().find(kMenuText, shown), std::string::npos) << session->output();
+  session->Write("\033[21~");
+  ASSERT_TRUE(session->WaitForOutput(std::string(kAfterTheReader) + " 7")) << session->output();
 }
 
 }  // namespace
