@@ -27,10 +27,6 @@
 
 namespace {
 
-// Terminal entries number their extended key capabilities from KEY_MAX + 1 on; none has this
-// many.
-constexpr int kExtendedKeyCodes = 512;
-
 KeyParser parser;
 int escape_delay;  // milliseconds
 MouseEvent last_mouse;
@@ -186,6 +182,14 @@ void StartMouse() {
   mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
 }
 
+// The number of the standard string capabilities, those strnames names.
+int StandardStringCount() {
+  int count = 0;
+  while (strnames[count] != nullptr)
+    ++count;
+  return count;
+}
+
 }  // namespace
 
 void WatchResizes() {
@@ -209,24 +213,28 @@ void StartKeyboard() {
   TakeLocaleCharacters();
   escape_delay = get_escdelay();
   if (TakesMouse()) StartMouse();
-  for (int code = KEY_MIN; code <= KEY_MAX + kExtendedKeyCodes; ++code) {
-    const std::uint16_t key = TranslateKey(true, static_cast<std::uint32_t>(code));
-    for (int kept = 0;;) {
-      char* sequence = keybound(code, kept);
-      if (sequence == nullptr) break;
-      // The parser knows the mouse's reports by their own forms, which curses reads with no
-      // limit of time: a report cut short would take the next key with it.
-      if (code == KEY_MOUSE) {
-        define_key(sequence, 0);
-        std::free(sequence);
-        continue;
-      }
-      if (BindKeySequence(parser, sequence, key, Binding::kAsGiven)) {
-        define_key(sequence, 0);  // curses no longer matches it
-      } else {
-        ++kept;
-      }
-      std::free(sequence);
+  // The key sequences curses knows are the entry's key capabilities (those named k...), the
+  // standard ones and the entry's own; each is looked up for the code curses gives it, which is
+  // cheaper than asking curses for the sequences of every code, a walk of all it knows each.
+  const TERMTYPE& entry = cur_term->type;
+  const int standard = StandardStringCount();
+  for (int k = 0; k < standard + entry.ext_Strings; ++k) {
+    const char* name = k < standard
+                           ? strnames[k]
+                           : entry.ext_Names[entry.ext_Booleans + entry.ext_Numbers + k - standard];
+    if (name == nullptr || name[0] != 'k') continue;
+    const char* sequence = tigetstr(name);
+    if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) continue;
+    const int code = key_defined(sequence);
+    if (code <= 0) continue;
+    // The parser knows the mouse's reports by their own forms, which curses reads with no
+    // limit of time: a report cut short would take the next key with it.
+    if (code == KEY_MOUSE) {
+      define_key(sequence, 0);
+    } else if (BindKeySequence(parser, sequence,
+                               TranslateKey(true, static_cast<std::uint32_t>(code)),
+                               Binding::kAsGiven)) {
+      define_key(sequence, 0);  // curses no longer matches it
     }
   }
   // Terminals send the modified keys differently, so the entry's own strings come first.

@@ -30,9 +30,12 @@ void SetMode(TerminalMode new_mode) {
   mode = static_cast<std::sig_atomic_t>(new_mode);
 }
 
-// In the C locale ncursesw shows no Cyrillic and loses typed keys.
+// In the C locale ncursesw shows no Cyrillic and loses typed keys. The reader needs the
+// character set and the language of the system's messages; the other categories are not read,
+// each one a file fewer to open at the start.
 void SetLocale() {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   const char* ctype = std::setlocale(LC_CTYPE, nullptr);
   if (ctype == nullptr || std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
