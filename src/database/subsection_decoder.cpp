@@ -45,21 +45,9 @@ void AddLink(Decoder& d, const StreamReader& reader) {
 }
 
 void EndLine(Decoder& d, const StreamReader& reader) {
-  // The line as read is blank past its last column already: most lines go as they are.
-  const Byte* line = reader.line;
   TextLine centred;
   int shift = 0;
-  if (reader.centred) {
-    FillChars(kBlank, centred, kLineWidth);
-    int first = FindNotChar(reader.line, kBlank, 1, kLineWidth, 1);
-    if (first > 0) {
-      int last = FindNotChar(reader.line, kBlank, kLineWidth, 1, -1);
-      shift = CentringShift(reader.line);
-      CopyChars(reader.line + first - 1, centred + first + shift - 1,
-                static_cast<std::int16_t>(last - first + 1));
-    }
-    line = centred;
-  }
+  const Byte* line = LayOutLine(reader, centred, shift);
   // References of a centred line move with their characters.
   LinkEntry* moved = reader.block ? block_links : d.links.entries;
   int from = reader.block ? d.first_block_link : d.first_link;
@@ -259,8 +247,25 @@ int CentringShift(const TextLine& line) {
   return start - first;
 }
 
-void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer& buffer,
-                      TextBuffer& text, LinkTable& links) {
+const Byte* LayOutLine(const StreamReader& reader, TextLine spare, int& shift) {
+  shift = 0;
+  // The line as read is blank past its last column already: most lines go as they are.
+  if (!reader.centred) return reader.line;
+  FillChars(kBlank, spare, kLineWidth);
+  const int first = FindNotChar(reader.line, kBlank, 1, kLineWidth, 1);
+  if (first <= 0) return spare;
+  const int last = FindNotChar(reader.line, kBlank, kLineWidth, 1, -1);
+  shift = CentringShift(reader.line);
+  CopyChars(reader.line + first - 1, spare + first + shift - 1,
+            static_cast<std::int16_t>(last - first + 1));
+  return spare;
+}
+
+namespace {
+
+// DecodeSubsection, to the stream's end (whole) or only as far as anything can still be shown.
+void Decode(std::int16_t& record, std::int16_t position, RecordBuffer& buffer, TextBuffer& text,
+            LinkTable& links, bool whole) {
   if (position < 0 || position > kRecordSize)
     FailDatabaseRead("stream position outside its record");
   text.count = 0;
@@ -290,10 +295,28 @@ void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer&
         break;
       case StreamEvent::kLineEnd:
         EndLine(d, reader);
+        // With every main line the text holds, no later byte is shown: not even the block,
+        // which no longer fits.
+        if (!whole && !reader.block && text.count == kMaxLines) {
+          EndSubsection(d);
+          return;
+        }
         break;
       case StreamEvent::kStreamEnd:
         EndSubsection(d);
         return;
     }
   }
+}
+
+}  // namespace
+
+void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer& buffer,
+                      TextBuffer& text, LinkTable& links) {
+  Decode(record, position, buffer, text, links, true);
+}
+
+void DecodeShownPart(std::int16_t& record, std::int16_t position, RecordBuffer& buffer,
+                     TextBuffer& text, LinkTable& links) {
+  Decode(record, position, buffer, text, links, false);
 }

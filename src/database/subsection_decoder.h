@@ -16,6 +16,12 @@
 void DecodeSubsection(std::int16_t& record, std::int16_t position, RecordBuffer& buffer,
                       TextBuffer& text, LinkTable& links);
 
+// The same, but read only as far as anything of the stream can be shown: up to the end of the
+// 218th main line at most. For a stream known to lie whole in the file, since the rest is not
+// read (ovrin-db, which has scanned it before, reads each subsection so).
+void DecodeShownPart(std::int16_t& record, std::int16_t position, RecordBuffer& buffer,
+                     TextBuffer& text, LinkTable& links);
+
 // How far a centred line's characters, and its references, move on the screen: its text, from
 // the first to the last non-blank column of the stored line (blank padded), goes to the middle
 // of the 78 columns. 0 for a line of blanks.
@@ -64,3 +70,8 @@ void StartStream(StreamReader& reader, const Byte* bytes, int position);
 // Reads on to the next event. At kRecordEnd set bytes to the next record and position to 0
 // before reading on; after kStreamEnd there is nothing more.
 StreamEvent ReadStream(StreamReader& reader);
+
+// The line being read (or the title) as the decoder puts it into the text (78 characters):
+// centred into spare when so marked, else the line as read, from column 1 and blank padded.
+// shift: how far its characters moved.
+const Byte* LayOutLine(const StreamReader& reader, TextLine spare, int& shift);

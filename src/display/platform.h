@@ -74,6 +74,10 @@ std::uint16_t BiosReadKey(bool extended);
 // Whether a key is waiting; it stays in the buffer. Returns at once.
 bool BiosKeyReady();
 
+// The code of the key waiting, which stays in the buffer (the keyboard service's look ahead), or
+// 0 when none is. Returns at once.
+std::uint16_t BiosPeekKey();
+
 // The two keyboard flag bytes (0040:0017 low, 0040:0018 high).
 std::uint16_t ReadShiftFlags();
 

@@ -1,23 +1,23 @@
 #include "search/text_search.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include "database/database_file.h"
 #include "database/database_format.h"
 #include "database/subsection_decoder.h"
 #include "display/char_fields.h"
+#include "display/key_codes.h"
+#include "display/platform.h"
 #include "screens/message_boxes.h"
 #include "search/pattern_entry.h"
+#include "search/text_sweep.h"
 #include "viewer/command.h"
 #include "viewer/viewer.h"
 
 namespace {
 
 constexpr std::int16_t kBoxTopRow = 8;
-
-constexpr Byte kLinkData = 3;  // bytes after FBh: the target's two, the length's one
 
 struct FoldTable {
   Byte to[256];
@@ -45,16 +45,10 @@ constexpr int Position(int line, int column) {
 }
 constexpr int kAfterAll = Position(kMaxLines + 1, 0);
 
-// The pattern being searched for, folded, and the longest piece of it without a blank, which
-// every matching line holds as it is stored in the file.
-struct FoldedPattern {
-  Byte text[kPatternWidth];
+// The pattern being searched for.
+struct SearchPattern {
+  const Byte* text;
   int length;
-  const Byte* piece;
-  int piece_length;
-  // What a byte of a stream's lines means to the scan: 0 nothing to stop at, 1 a character that
-  // may begin the piece, 2 the reference mark, 3 the end of the stream.
-  Byte kind[256];
 };
 
 // The last pattern of a text search and the last match shown, kept for the whole run.
@@ -74,20 +68,6 @@ constexpr TextSearchState InitialState() {
 
 TextSearchState search = InitialState();
 
-// Part of the database file, read far more than a record at a time: the scan reads every
-// stream, and one read per record would cost more than the scan.
-constexpr int kWindowBytes = 64 * 1024;
-constexpr int kWindowMargin = 4096;  // a look ahead from a byte scanned rarely needs more
-
-struct ReadWindow {
-  Byte bytes[kWindowBytes];
-  long long start;  // the file offset of bytes[0]
-  int length;
-  long long file_size;
-};
-
-ReadWindow window;
-
 // The decoded text of the subsection being searched; the reader's own stays as it is.
 struct SearchedText {
   RecordBuffer buffer;
@@ -98,147 +78,21 @@ struct SearchedText {
 
 SearchedText searched;
 
-void FoldPattern(const Byte* pattern, int length, FoldedPattern& folded) {
-  folded.length = length;
-  for (int k = 0; k < length; ++k)
-    folded.text[k] = kFold.to[pattern[k]];
-  folded.piece = folded.text;
-  folded.piece_length = 0;
-  for (int k = 0; k < length;) {
-    if (folded.text[k] == kBlank) {
-      ++k;
-      continue;
-    }
-    int end = k;
-    while (end < length && folded.text[end] != kBlank)
-      ++end;
-    if (end - k > folded.piece_length) {
-      folded.piece = folded.text + k;
-      folded.piece_length = end - k;
-    }
-    k = end;
+// Keys pressed while the search works: ESC gives it up, and so does F10, which stays for the
+// viewer to end the program with; any other key is not for the search and is dropped.
+bool SearchGivenUp() {
+  while (BiosKeyReady()) {
+    const std::uint16_t key = BiosPeekKey();
+    if (key == key::kF10) return true;
+    BiosReadKey(false);
+    if (key == key::kEsc) return true;
   }
-  std::memset(folded.kind, 0, sizeof folded.kind);
-  for (int c = 0; c < 256; ++c) {
-    // In the lines, F0h to FCh and FFh are codes; FDh and FEh are characters past a line's start.
-    const bool character = c < kFirstBlankRun || c == kBlockMark || c == kCentreMark;
-    if (character && kFold.to[c] == folded.piece[0]) folded.kind[c] = 1;
-  }
-  folded.kind[kLinkMark] = 2;
-  folded.kind[kStreamEndCode] = 3;
-}
-
-// Makes the window hold offset and, short of the end of the file, more than want bytes from
-// it on. False when offset lies at or past the end or the read fails.
-bool WindowAt(long long offset, int want) {
-  const long long end = window.start + window.length;
-  if (offset >= window.start && offset < end && (end - offset > want || end == window.file_size)) {
-    return true;
-  }
-  if (offset < 0 || offset >= window.file_size) return false;
-  const int count = static_cast<int>(std::min<long long>(kWindowBytes, window.file_size - offset));
-  const int got = ReadDatabaseBytes(offset, window.bytes, count);
-  window.start = offset;
-  window.length = std::max(got, 0);
-  if (got >= 0 && got < count) window.file_size = offset + got;  // cut short since the search began
-  return got > 0;
-}
-
-// Whether the piece follows at bytes[at] of a line, the references' marks skipped: 1 yes, 0 no,
-// -1 when the bytes end before that is known.
-int PieceAt(const FoldedPattern& p, const Byte* bytes, int at, int end) {
-  int k = 0;
-  while (k < p.piece_length) {
-    if (at >= end) return -1;
-    const Byte b = bytes[at];
-    if (b == kLinkMark) {
-      at += 1 + kLinkData;
-      continue;
-    }
-    if (b >= kFirstBlankRun && b != kBlockMark && b != kCentreMark) return 0;
-    if (kFold.to[b] != p.piece[k]) return 0;
-    ++k;
-    ++at;
-  }
-  return 1;
-}
-
-enum class Scan { kAbsent, kPresent, kDamaged };
-
-// Reads the stream of entry as the decoder would, to its end, and tells whether the piece of the
-// pattern occurs in its title or one of its lines. A stream that does not end inside whole
-// records of the file, which the decoder could not read, is damaged.
-Scan ScanStream(const DirectoryEntry& entry, const FoldedPattern& p) {
-  if (entry.record < 1 || entry.position < 0 || entry.position > kRecordSize) {
-    return Scan::kDamaged;
-  }
-  long long at = StreamOffset(entry.record, entry.position);
-  bool present = false;
-  // The title: only its first 78 characters are kept, and only FCh ends it.
-  if (!WindowAt(at, kLineWidth)) return Scan::kDamaged;
-  {
-    const Byte* bytes = window.bytes + (at - window.start);
-    const int left = static_cast<int>(window.start + window.length - at);
-    const auto* end = static_cast<const Byte*>(std::memchr(bytes, kLineEndCode, left));
-    const int title =
-        std::min<int>(end != nullptr ? static_cast<int>(end - bytes) : left, kLineWidth);
-    for (int j = 0; j + p.piece_length <= title && !present; ++j) {
-      int k = 0;
-      while (k < p.piece_length && kFold.to[bytes[j + k]] == p.piece[k])
-        ++k;
-      present = k == p.piece_length;
-    }
-  }
-  for (;;) {
-    if (!WindowAt(at, 1)) return Scan::kDamaged;
-    const Byte* bytes = window.bytes + (at - window.start);
-    const int left = static_cast<int>(window.start + window.length - at);
-    const auto* end = static_cast<const Byte*>(std::memchr(bytes, kLineEndCode, left));
-    if (end != nullptr) {
-      at += end - bytes + 1;
-      break;
-    }
-    at += left;
-  }
-  int skip = 0;  // data bytes of a reference still to come
-  for (;;) {
-    if (!WindowAt(at, kWindowMargin)) return Scan::kDamaged;
-    const Byte* bytes = window.bytes;
-    int i = static_cast<int>(at - window.start);
-    const int end = window.length;
-    const bool last = window.start + window.length == window.file_size;
-    const int stop = last ? end : end - kWindowMargin;  // then read on from a fresh window
-    if (skip > 0) {
-      const int n = std::min(skip, end - i);
-      i += n;
-      skip -= n;
-    }
-    while (i < stop) {
-      const Byte kind = p.kind[bytes[i]];
-      if (kind == 0) {
-        ++i;
-      } else if (kind == 1) {
-        if (!present && PieceAt(p, bytes, i, end) != 0) present = true;
-        ++i;
-      } else if (kind == 2) {
-        i += 1 + kLinkData;
-      } else {
-        // The end: the decoder reads every record up to the one holding it, and each whole.
-        const long long final_byte = window.start + i;
-        const long long record = final_byte / kRecordSize + 1;
-        if (record > INT16_MAX || record * kRecordSize > window.file_size) return Scan::kDamaged;
-        return present ? Scan::kPresent : Scan::kAbsent;
-      }
-    }
-    if (i > end) skip = i - end;
-    at = window.start + std::min(i, end);
-    if (last && i >= end) return Scan::kDamaged;  // the file ends before the stream
-  }
+  return false;
 }
 
 // The first (forwards) or last match in subsection text at a position from lo up to, not
 // including, hi. Sets match and returns true when there is one.
-bool FindInText(const TextBuffer& text, int separator, const FoldedPattern& p, bool forwards,
+bool FindInText(const TextBuffer& text, int separator, const SearchPattern& p, bool forwards,
                 int lo, int hi, TextMatch& match) {
   const int count = text.count;
   for (int n = 0; n <= count; ++n) {
@@ -259,13 +113,12 @@ bool FindInText(const TextBuffer& text, int separator, const FoldedPattern& p, b
   return false;
 }
 
-// Searches subsection number between positions lo and hi (see FindInText); damaged ones and
-// those without text have no match.
-bool FindInSubsection(const SubsectionDirectory& directory, int number, const FoldedPattern& p,
+// Searches subsection number between positions lo and hi (see FindInText); only one whose text
+// the sweep found holding the pattern is decoded, since only its stream can be read whole.
+bool FindInSubsection(const SubsectionDirectory& directory, int number, const SearchPattern& p,
                       bool forwards, int lo, int hi, TextMatch& match) {
+  if (!SweptHolds(number)) return false;
   const DirectoryEntry& entry = directory.entries[number];
-  if (entry.record == 0) return false;
-  if (ScanStream(entry, p) != Scan::kPresent) return false;
   std::int16_t record = entry.record;
   DecodeSubsection(record, entry.position, searched.buffer, searched.text, searched.links);
   searched.separator = LastSeparatorLine();
@@ -276,7 +129,7 @@ bool FindInSubsection(const SubsectionDirectory& directory, int number, const Fo
 
 // Once round the database from subsection start at position at: forwards from it (included),
 // or backwards from it (not included), back to it.
-bool FindAround(const SubsectionDirectory& directory, int start, int at, const FoldedPattern& p,
+bool FindAround(const SubsectionDirectory& directory, int start, int at, const SearchPattern& p,
                 bool forwards, TextMatch& match) {
   const int count = std::min<int>(directory.count, kMaxSubsections);
   if (forwards) {
@@ -332,14 +185,23 @@ int FindInLine(const Byte* line, int width, const Byte* pattern, int length, int
 bool SearchText(const SubsectionDirectory& directory, std::int16_t current, std::int16_t top_line,
                 std::int16_t command, TextMatch& match, std::int16_t& match_top_line,
                 std::int16_t& match_selected_link) {
+  const TextSearchState before = search;
   if (command == kTextSearchCode) {
     if (EnterTextPattern(search.pattern, kBoxTopRow) == 0) return false;
     search.last.subsection = 0;  // a new pattern starts from the page
   }
   const int length = FindNotChar(search.pattern, kBlank, kPatternWidth, 1, -1);
   if (length == 0) return false;
-  static FoldedPattern folded;
-  FoldPattern(search.pattern, length, folded);
+  const SearchPattern pattern{search.pattern, length};
+  // Which subsections hold the pattern at all, in one pass over the file; given up with
+  // nothing changed when the user asks.
+  StartTextSweep(directory, search.pattern, length);
+  while (StepTextSweep()) {
+    if (SearchGivenUp()) {
+      search = before;
+      return false;
+    }
+  }
 
   const bool forwards = command != kTextSearchBackCode;
   int start = current;
@@ -349,10 +211,7 @@ bool SearchText(const SubsectionDirectory& directory, std::int16_t current, std:
     start = search.last.subsection;
     at = Position(search.last.line, search.last.column) + (forwards ? 1 : 0);
   }
-  window.start = 0;
-  window.length = 0;  // the file is read afresh by every search
-  window.file_size = DatabaseFileSize();
-  if (start < 1 || start > count || !FindAround(directory, start, at, folded, forwards, match)) {
+  if (start < 1 || start > count || !FindAround(directory, start, at, pattern, forwards, match)) {
     search.last.subsection = 0;
     ShowNotFoundBox();
     return false;

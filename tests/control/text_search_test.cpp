@@ -265,13 +265,59 @@ TEST(TextSearch, AFullDatabaseIsSearchedThrough) {
   db.subsections.back().lines.back() = TextLineWith("Строка 218: конец");
   ResetReader();
   ScratchDirectory directory = InstallDatabase(db);
-  for (std::uint16_t k : Search("нигде") + std::vector<std::uint16_t>{key::kEsc} + Search("КОНЕЦ"))
+  // The ESC comes once the search is over, for its box: pressed while a search works, it gives
+  // the search up.
+  for (std::uint16_t k : Search("нигде"))
+    PressKey(k);
+  PressKey(key::kEsc, 1);
+  for (std::uint16_t k : Search("КОНЕЦ"))
     PressKey(k);
   ASSERT_EQ(RunReader(state), -1);
   EXPECT_EQ(memory.tones, 1);  // "нигде"
   EXPECT_EQ(state.current_subsection, kMaxSubsections);
   EXPECT_EQ(state.top_line, kMaxLines - 21);
   EXPECT_EQ(state.selected_link, kMaxLinks);  // none after the match: the last one
+}
+
+// More than the sweep reads between two looks at the keyboard: 400 subsections of 40 lines.
+WriterDatabase LongDatabase() {
+  WriterDatabase db;
+  db.title = "Long";
+  for (int k = 1; k <= 400; ++k)
+    db.subsections.push_back(NumberedSubsection(k, "Раздел", 40));
+  db.subsections.back().lines[30] = TextLineWith("Строка 31: последняя");
+  return db;
+}
+
+// A key pressed while the search works: ESC gives the search up with nothing changed (no box,
+// the page as it was, n and N on the pattern before); F10 gives it up and ends the reader as F10
+// does; other keys are dropped.
+TEST(TextSearch, KeysWhileTheSearchWorks) {
+  struct KeyCase {
+    const char* what;
+    std::vector<std::uint16_t> during;  // pressed right after the ENTER that starts the search
+    int status;
+    int tones;
+  };
+  const KeyCase cases[] = {
+      {"ESC", {key::kEsc, kNext}, -1, 0},
+      {"F10", {key::kF10}, 7, 0},
+      {"other keys, then ESC", {key::kDown, key::Char('x'), key::kEsc, kNext}, -1, 0},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetReader();
+    ScratchDirectory directory = InstallDatabase(LongDatabase());
+    for (std::uint16_t k : Search("последняя"))
+      PressKey(k);
+    PressKey(key::kRight, 1);  // once the match is shown, the mark goes
+    for (std::uint16_t k : Search("нигде") + c.during)
+      PressKey(k);
+    EXPECT_EQ(RunReader(state), c.status);
+    EXPECT_EQ(memory.tones, c.tones);
+    EXPECT_EQ(state.current_subsection, 400);
+    EXPECT_EQ(state.top_line, 19);
+  }
 }
 
 // The search reads the streams as stored before it decodes any: whatever form a line takes in

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -324,6 +325,50 @@ TEST_F(DecoderTest, DropsWhatItsStorageCannotHold) {
     ASSERT_EQ(state->links.count, c.links) << c.what;
     if (c.links > 0) {
       EXPECT_EQ(state->links.entries[c.links].line, c.last_link_line) << c.what;
+    }
+  }
+}
+
+// Read only as far as anything is shown, a stream gives the same text and references as read to
+// its end; and past its 218th main line nothing more is read, so that a stream whose rest runs
+// past the file is shown all the same.
+TEST_F(DecoderTest, TheShownPartIsTheWholeText) {
+  std::string linked;
+  for (int k = 1; k <= 230; ++k)
+    linked +=
+        "\xFB\x01\x00\x01"s
+        "x" +
+        kEnd;
+  const std::string bodies[] = {
+      linked + kStop,
+      MainLines(218) + BlockLines(3) + kStop,
+      MainLines(210) + BlockLines(10) + kStop,
+      BlockLines(20) + MainLines(5) + kStop,
+      MainLines(3) + kStop,
+      MainLines(300) + BlockLines(2) + "unfinished",
+  };
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body.substr(0, 20));
+    OpenStream("Title" + kEnd + body);
+    std::int16_t record = state->directory.entries[1].record;
+    DecodeShownPart(record, state->directory.entries[1].position, state->buffer, state->text,
+                    state->links);
+    const auto shown_text = std::make_unique<TextBuffer>(state->text);
+    const auto shown_links = std::make_unique<LinkTable>(state->links);
+    const bool ends = body.back() == kStop.back();
+    if (!ends) {
+      EXPECT_NE(ExpectFailure([&] { Decode(1); }), "");  // read to its end, it fails
+      EXPECT_EQ(shown_text->count, kMaxLines);
+      continue;
+    }
+    Decode(1);
+    ASSERT_EQ(shown_text->count, state->text.count);
+    for (int k = 1; k <= state->text.count; ++k)
+      EXPECT_EQ(std::memcmp(shown_text->lines[k], state->text.lines[k], kLineWidth), 0) << k;
+    ASSERT_EQ(shown_links->count, state->links.count);
+    for (int k = 1; k <= state->links.count; ++k) {
+      EXPECT_EQ(shown_links->entries[k].line, state->links.entries[k].line) << k;
+      EXPECT_EQ(shown_links->entries[k].column, state->links.entries[k].column) << k;
     }
   }
 }

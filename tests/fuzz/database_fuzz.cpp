@@ -2,15 +2,21 @@
 // directory read, then every subsection the directory names decoded. A failed read
 // ends the reader with its I/O report (ProgramExit here); nothing else may go wrong. Then text
 // searches through all of it, which must never end the reader: what they cannot read they skip.
+// And the sweep that finds which subsections hold a pattern must say so of exactly those whose
+// decoded text does.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "database/database_file.h"
 #include "database/subsection_decoder.h"
 #include "fuzz/fuzz_support.h"
 #include "search/text_search.h"
+#include "search/text_sweep.h"
 #include "support/memory_platform.h"
 #include "viewer/command.h"
 
@@ -31,6 +37,56 @@ void SearchAll(const SubsectionDirectory& directory, const char* text) {
   SearchText(directory, current, 1, kTextSearchBackCode, match, top_line, selected_link);
 }
 
+// The patterns the sweep is compared with the decoder on: one character that streams hold often,
+// one after a blank, and one that is a code at a line's beginning only.
+const char* const kPatterns[] = {"a", " ab", "\xFD"};
+constexpr int kPatternCount = 3;
+
+// Which patterns the decoded text holds (title and lines, not the separator): bit p for
+// kPatterns[p].
+unsigned PatternsHeld(const TextBuffer& text) {
+  unsigned held = 0;
+  const int separator = LastSeparatorLine();
+  for (int p = 0; p < kPatternCount; ++p) {
+    const auto* pattern = reinterpret_cast<const Byte*>(kPatterns[p]);
+    const int length = static_cast<int>(std::strlen(kPatterns[p]));
+    for (int line = 0; line <= text.count; ++line) {
+      if (line != 0 && line == separator) continue;
+      const Byte* bytes = line == 0 ? text.title : text.lines[line];
+      if (FindInLine(bytes, kLineWidth, pattern, length, 1, kLineWidth + 1, true) != 0) {
+        held |= 1u << p;
+        break;
+      }
+    }
+  }
+  return held;
+}
+
+// The sweep against the decoder, for every subsection: held[key] as PatternsHeld found it for
+// the stream of an entry (record, position), none for one that cannot be decoded.
+void CompareSweep(const SubsectionDirectory& directory,
+                  const std::unordered_map<std::uint32_t, unsigned>& held) {
+  const int entries = directory.count < kMaxSubsections ? directory.count : kMaxSubsections;
+  for (int p = 0; p < kPatternCount; ++p) {
+    StartTextSweep(directory, reinterpret_cast<const Byte*>(kPatterns[p]),
+                   static_cast<int>(std::strlen(kPatterns[p])));
+    while (StepTextSweep()) {
+    }
+    for (int k = 1; k <= entries; ++k) {
+      const DirectoryEntry& entry = directory.entries[k];
+      auto key = static_cast<std::uint32_t>(static_cast<std::uint16_t>(entry.record)) << 16 |
+                 static_cast<std::uint16_t>(entry.position);
+      const auto known = held.find(key);
+      const bool expected = known != held.end() && (known->second & 1u << p) != 0;
+      if (SweptHolds(k) != expected) {
+        std::fprintf(stderr, "ovrin fuzz: the sweep says subsection %d %s pattern %d\n", k,
+                     expected ? "lacks" : "holds", p + 1);
+        std::abort();
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (directory.count < 0) std::abort();
   // Entries alike decode alike; each distinct one once keeps a long directory affordable.
   std::unordered_set<std::uint32_t> seen;
+  std::unordered_map<std::uint32_t, unsigned> held;
   const int entries = directory.count < kMaxSubsections ? directory.count : kMaxSubsections;
   for (int k = 1; k <= kMaxSubsections; ++k) {
     const DirectoryEntry& entry = directory.entries[k];
@@ -64,9 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     CheckDecoded(reader->text, reader->links);
+    held[key] = PatternsHeld(reader->text);
   }
   // One character that streams hold often, and one across a blank.
   SearchAll(directory, "a");
   SearchAll(directory, "\xFD a");
+  CompareSweep(directory, held);
   return 0;
 }

@@ -1,7 +1,7 @@
 // Fuzz target: one subsection's byte stream. The first two bytes give the stream's position in
 // record 1 (0 to 2048), the rest is the stream, laid out from there in a file of whole records
 // padded with FFh. It is decoded twice, the second time from the record already held, and both
-// decodes must agree.
+// decodes must agree; and once more only as far as anything is shown, which must agree too.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,11 +28,15 @@ struct StreamData {
   DecodeResult second;
 };
 
-void Decode(std::int16_t position, StreamData& reader, DecodeResult& result) {
+void Decode(std::int16_t position, StreamData& reader, DecodeResult& result, bool whole = true) {
   result.record = 1;
   result.failed = false;
   try {
-    DecodeSubsection(result.record, position, reader.buffer, result.text, result.links);
+    if (whole) {
+      DecodeSubsection(result.record, position, reader.buffer, result.text, result.links);
+    } else {
+      DecodeShownPart(result.record, position, reader.buffer, result.text, result.links);
+    }
   } catch (const ProgramExit& exit) {
     if (exit.status != 1) std::abort();
     result.failed = true;
@@ -43,8 +47,7 @@ void Decode(std::int16_t position, StreamData& reader, DecodeResult& result) {
 
 bool Same(const DecodeResult& a, const DecodeResult& b) {
   if (a.failed || b.failed) return a.failed == b.failed;
-  if (a.record != b.record || a.text.count != b.text.count || a.links.count != b.links.count)
-    return false;
+  if (a.text.count != b.text.count || a.links.count != b.links.count) return false;
   if (std::memcmp(a.text.title, b.text.title, kLineWidth) != 0) return false;
   for (int k = 1; k <= a.text.count; ++k) {
     if (std::memcmp(a.text.lines[k], b.text.lines[k], kLineWidth) != 0) return false;
@@ -71,6 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Decode(position, *reader, reader->first);
   // A stream within record 1 leaves it held: the second decode reads nothing.
   Decode(position, *reader, reader->second);
-  if (!Same(reader->first, reader->second)) std::abort();
+  if (!Same(reader->first, reader->second) || reader->first.record != reader->second.record) {
+    std::abort();
+  }
+  // Only as far as anything is shown: the same text, for a stream that lies whole in the file.
+  if (!reader->first.failed) {
+    Decode(position, *reader, reader->second, false);
+    if (!Same(reader->first, reader->second)) std::abort();
+  }
   return 0;
 }

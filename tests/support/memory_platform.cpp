@@ -129,6 +129,10 @@ bool BiosKeyReady() {
   return KeyWaiting();
 }
 
+std::uint16_t BiosPeekKey() {
+  return KeyWaiting() ? memory.keys.front().code : 0;
+}
+
 // Time passes at once: up to the time given, or to the next scripted key if that comes first.
 void LetTimePass(std::uint32_t hundredths, bool key_ends_it) {
   if (key_ends_it) NoteWaitingPlace();

@@ -271,7 +271,7 @@ TEST_F(WineTest, AKilledToolLeavesNoPartialFile) {
   waitpid(tool, nullptr, 0);
   ASSERT_TRUE(seen) << "the export was not seen writing a page";
   // The wine server closes the killed process's handles a moment later.
-  for (int wait = 0; wait < 100 && partial(); ++wait)
+  for (int wait = 0; wait < 500 && partial(); ++wait)
     usleep(20000);
   EXPECT_FALSE(partial());
 }

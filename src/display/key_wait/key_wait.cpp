@@ -54,6 +54,10 @@ bool BiosKeyReady() {
   return true;
 }
 
+std::uint16_t BiosPeekKey() {
+  return BiosKeyReady() ? waiting_key : 0;
+}
+
 void LetTimePass(std::uint32_t hundredths, bool key_ends_it) {
   const int milliseconds = static_cast<int>(hundredths) * 10;
   if (!key_ends_it) {
