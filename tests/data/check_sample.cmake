@@ -1,9 +1,12 @@
 # Runs ovrin-db check on the sample sources (KIND=sources) or on the compiled sample
-# (KIND=database) and fails unless it exits 0 with no error and with the one intended warning.
+# (KIND=database) and fails unless it exits 0 with no error: the sources with no warning at all
+# (their one reference to a subsection without text leads to one declared @empty on purpose), the
+# database with the one warning for that reference, which a database cannot tell from a slip.
 if(KIND STREQUAL "sources")
   file(GLOB inputs ${DATA_DIR}/*.ovh)
-  set(expected "main\\.ovh:[0-9]+:[0-9]+: warning: reference to 'history', which has no text")
+  set(expected_count 0)
 else()
+  set(expected_count 1)
   if(NOT EXISTS "${DATABASE}")
     message(FATAL_ERROR "${DATABASE} is missing: build the sample_database target first")
   endif()
@@ -21,9 +24,9 @@ endif()
 
 string(REGEX MATCHALL "[^\n]*(warning|error):[^\n]*" problems "${report}")
 list(LENGTH problems count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected exactly one warning, got ${count}")
+if(NOT count EQUAL expected_count)
+  message(FATAL_ERROR "expected ${expected_count} warnings, got ${count}")
 endif()
-if(NOT problems MATCHES "${expected}")
+if(count GREATER 0 AND NOT problems MATCHES "${expected}")
   message(FATAL_ERROR "unexpected warning: ${problems}")
 endif()

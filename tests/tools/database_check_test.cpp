@@ -154,8 +154,8 @@ TEST(Check, SourcesWarnWithTheirPlaces) {
                                "@empty later\n");
   ToolRun run = RunOvrinDb({"check", file});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.err.find(file + ":2:5: warning: reference to 'later', which has no text"),
-            std::string::npos)
+  EXPECT_EQ(run.err.find("'later'"), std::string::npos)
+      << "a subsection declared @empty is no information on purpose\n"
       << run.err;
   EXPECT_NE(run.err.find(file + ":2:16: warning: reference to subsection 7"), std::string::npos);
   EXPECT_NE(run.err.find(file + ":3:10: warning: subsection 'lost' is unreachable"),

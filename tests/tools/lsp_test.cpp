@@ -467,8 +467,9 @@ TEST(LspExchange, ADocumentPastTheLimitIsOneDiagnostic) {
   e.Change(uri, 1, 0, 0, "y");
   EXPECT_EQ(Messages(e.Diagnostics(uri)),
             "0:0-0 1 cannot read the source file: larger than 64 MiB, the most a source may be\n");
-  e.Notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 3}}},
-                                      {"contentChanges", {{{"text", "@section main\n"}}}}});
+  e.Notify("textDocument/didChange",
+           {{"textDocument", {{"uri", uri}, {"version", 3}}},
+            {"contentChanges", {{{"text", "@database T\n@section main\n"}}}}});
   EXPECT_EQ(Messages(e.Diagnostics(uri)), "") << "sent whole again";
 }
 

@@ -230,7 +230,8 @@ TEST_P(Unstorable, OptionReplacesWithAWarning) {
   const TypographyCase& c = GetParam();
   SourceOptions options;
   options.replace_unstorable = true;
-  Parsed parsed = ParseAndCompile("@section main\n" + c.source, options);
+  // The title after the case, where it moves no line.
+  Parsed parsed = ParseAndCompile("@section main\n" + c.source + "@database T\n", options);
   if (c.note.empty()) {
     EXPECT_EQ(Count(parsed.diagnostics, Severity::kError), 1) << "no replacement for it";
     return;
@@ -272,8 +273,9 @@ INSTANTIATE_TEST_SUITE_P(
 // What build and check call: the option reaches every file, and the database is written.
 TEST(Unstorable, OptionThroughCompileSourceFiles) {
   ScratchDirectory dir;
-  std::vector<std::string> files = {dir.Write("a.ovh", "@section main\nёж [и ёлка](b)\n"),
-                                    dir.Write("b.ovh", "@section b: «Б»\nвсё\n")};
+  std::vector<std::string> files = {
+      dir.Write("a.ovh", "@database T\n@section main\nёж [и ёлка](b)\n"),
+      dir.Write("b.ovh", "@section b: «Б»\nвсё\n")};
   SourceOptions options;
   options.replace_unstorable = true;
   WriterDatabase out;
@@ -292,7 +294,7 @@ TEST(Unstorable, OptionThroughCompileSourceFiles) {
 TEST(Unstorable, StorableInATitleIsLeftAlone) {
   SourceOptions options;
   options.replace_unstorable = true;
-  Parsed parsed = ParseAndCompile("@section main: Ёлка, 25°\n", options);
+  Parsed parsed = ParseAndCompile("@section main: Ёлка, 25°\n@database T\n", options);
   EXPECT_TRUE(parsed.diagnostics.empty()) << parsed.report;
   EXPECT_EQ(parsed.database.subsections.at(0).title, Cp866FromUtf8("Ёлка, 25°"));
 }
@@ -311,7 +313,8 @@ class Decomposed : public testing::TestWithParam<DecomposedCase> {};
 
 TEST_P(Decomposed, StoredAsTheComposedLetter) {
   const DecomposedCase& c = GetParam();
-  Parsed parsed = ParseAndCompile("@section main: " + c.decomposed + "\n" + c.decomposed + "!\n");
+  Parsed parsed =
+      ParseAndCompile("@database T\n@section main: " + c.decomposed + "\n" + c.decomposed + "!\n");
   EXPECT_TRUE(parsed.diagnostics.empty()) << parsed.report;
   const SourceSubsection& main = parsed.database.subsections.at(0);
   EXPECT_EQ(main.title, Cp866FromUtf8(c.composed));
@@ -378,6 +381,74 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"name far from all", "@section main\n[k](history)\n@section keys\n",
                  "case.ovh:2:5: error: reference to unknown name 'history'"}),
     CaseName<HintCase>);
+
+// --- Slips that would vanish silently --------------------------------------------------------
+
+struct SlipCase {
+  const char* what;
+  std::string source;
+  std::string report;  // what check says, whole
+};
+
+void PrintTo(const SlipCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class Slips : public testing::TestWithParam<SlipCase> {};
+
+TEST_P(Slips, CheckSaysWhatWillNotShowAsWritten) {
+  const SlipCase& c = GetParam();
+  const std::string file = "case.ovh";
+  DiagnosticList diagnostics;
+  CheckSourceTexts({{file, &c.source, ""}}, diagnostics);
+  EXPECT_EQ(Report(diagnostics), c.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, Slips,
+    testing::Values(
+        SlipCase{"no database line", "@section main: Меню\n  x\n",
+                 "case.ovh:1:1: warning: no '@database TITLE' line in the source: the top line of "
+                 "the frame shows no title\n"},
+        SlipCase{"an empty database title is one", "@database\n@section main\n  x\n", ""},
+        SlipCase{"comment between lines of text", "@database T\n@section main\n  a\n# Шаг 1\n  b\n",
+                 "case.ovh:4:1: warning: this line between lines of text is a comment and does not "
+                 "show; write '@text # Шаг 1' to show it\n"},
+        SlipCase{"comment between blank lines of the text",
+                 "@database T\n@section main\n  a\n\n# Шаг 2\n\n@centre b\n",
+                 "case.ovh:5:1: warning: this line between lines of text is a comment and does not "
+                 "show; write '@text # Шаг 2' to show it\n"},
+        SlipCase{"comments around the text",
+                 "@database T\n# top\n@section main\n# before\n  a\n# after\n@extra\n# at the "
+                 "block\n  b\n# after the block\n@section c\n# c\n[m](main)\n#\n",
+                 "case.ovh:11:10: warning: subsection 'c' is unreachable from subsection 1\n"},
+        SlipCase{"references aligned in the source only",
+                 "@database T\n@section main\n[Клавиши](keys)   [История](history)\n"
+                 "[Выход](history)  [Ключи](keys)\n@empty history\n@section keys\n[m](main)\n",
+                 "case.ovh:4:19: warning: this reference stands under the one on line 3 in the "
+                 "source, but not on the screen\n"
+                 "case.ovh:4:19: note: on the screen it starts in column 8 and that one in column "
+                 "11; the markup takes no room there (pad inside the brackets to align them)\n"},
+        SlipCase{"references aligned on the screen too",
+                 "@database T\n@section main\n[Клавиши](keys)  [История](history)\n"
+                 "[Поиск  ](main)  [Выход  ](history)\n@empty history\n@section keys\n[m](main)\n",
+                 ""},
+        SlipCase{"references apart by a line",
+                 "@database T\n@section main\n[Клавиши](keys)   [История](history)\n\n"
+                 "[Выход](history)  [Ключи](keys)\n@empty history\n@section keys\n[m](main)\n",
+                 ""},
+        SlipCase{"reference to a subsection declared empty",
+                 "@database T\n@section main\n[a](later) [b](#7)\n@empty later\n",
+                 "case.ovh:3:16: warning: reference to subsection 7, which does not exist\n"},
+        SlipCase{"centre run into its text", "@database T\n@section main\n@centreМЕНЮ\n",
+                 "case.ovh:3:1: error: unknown directive '@centreМЕНЮ'; did you mean '@centre "
+                 "МЕНЮ'?\n"},
+        SlipCase{"text run into its text", "@database T\n@section main\n@text#1\n",
+                 "case.ovh:3:1: error: unknown directive '@text#1'; did you mean '@text #1'?\n"},
+        SlipCase{"a misspelt word is not run into its text",
+                 "@database T\n@section main\n@centred x\n",
+                 "case.ovh:3:1: error: unknown directive '@centred'; did you mean '@centre'?\n"}),
+    CaseName<SlipCase>);
 
 struct EmptyCase {
   const char* what;
@@ -507,7 +578,18 @@ INSTANTIATE_TEST_SUITE_P(
         FixCase{"centre misspelt", "@section main\n@centr x\n",
                 "error: unknown directive '@centr'; did you mean '@centre'?", 6, "@centre x"},
         FixCase{"name misspelt", "@section main\n[k](keyz)\n@section keys\n",
-                "error: reference to unknown name 'keyz'; did you mean 'keys'?", 4, "[k](keys)"}),
+                "error: reference to unknown name 'keyz'; did you mean 'keys'?", 4, "[k](keys)"},
+        FixCase{"comment between lines of text", "@database T\n@section main\n  a\n# Шаг\n  b\n",
+                "warning: this line between lines of text is a comment and does not show; write "
+                "'@text # Шаг' to show it",
+                1, "@text # Шаг"},
+        FixCase{"centre run into its text", "@database T\n@section main\n@centreМЕНЮ\n",
+                "error: unknown directive '@centreМЕНЮ'; did you mean '@centre МЕНЮ'?", 11,
+                "@centre МЕНЮ"},
+        FixCase{"no database line", "@section main: Меню\n  x\n",
+                "warning: no '@database TITLE' line in the source: the top line of the frame "
+                "shows no title",
+                0, "@database Меню\n@section main: Меню"}),
     CaseName<FixCase>);
 
 TEST(Fixes, NoneWithoutAHint) {
@@ -565,7 +647,7 @@ TEST(ReportBound, SaysWhereParsingStopped) {
 TEST(SourceTexts, CheckAsFilesAre) {
   // What check says of files, said of the same texts, an unreadable one included.
   ScratchDirectory dir;
-  const std::string one = "@section main\n[x](two) [y](gone)\n";
+  const std::string one = "@database T\n@section main\n[x](two) [y](gone)\n";
   const std::string two = "@section two\n  x\n@section lonely\n";
   std::vector<std::string> files = {dir.Write("a.ovh", one), dir.Write("b.ovh", two)};
   std::vector<std::string> texts;
@@ -576,11 +658,11 @@ TEST(SourceTexts, CheckAsFilesAre) {
   EXPECT_EQ(Report(from_texts), Report(from_files));
   EXPECT_NE(Report(from_texts).find("unknown name 'gone'"), std::string::npos)
       << Report(from_texts);
-  const std::string fixed = "@section main\n[x](two) [y](lonely)\n";
+  const std::string fixed = "@database T\n@section main\n[x](two) [y](lonely)\n";
   from_texts.clear();
   CheckSourceTexts({{files[0], &fixed, ""}, {files[1], &two, ""}}, from_texts);
   EXPECT_EQ(Report(from_texts), "") << "the warnings of check";
-  const std::string unreachable = "@section main\n[x](two)\n";
+  const std::string unreachable = "@database T\n@section main\n[x](two)\n";
   from_texts.clear();
   CheckSourceTexts({{files[0], &unreachable, ""}, {files[1], &two, ""}}, from_texts);
   EXPECT_EQ(Report(from_texts),

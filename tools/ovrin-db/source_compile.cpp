@@ -7,6 +7,7 @@
 
 #include "database/database_format.h"
 #include "ovrin-db/source_hints.h"
+#include "ovrin-db/text_codes.h"
 #include "ovrin-db/tool_files.h"
 
 namespace {
@@ -49,6 +50,26 @@ void CheckLimits(const SourceSubsection& subsection, DiagnosticList& diagnostics
 
 std::string Where(const SourcePlace& place) {
   return place.file + ":" + std::to_string(place.line);
+}
+
+// Without a @database line the frame's top line shows no title, which an author rarely means; the
+// fix offered is a line with the main menu's title, where that fits the 32 characters.
+void WarnAboutNoTitle(const SourceDatabase& database, int main_menu, DiagnosticList& diagnostics) {
+  SourcePlace place = database.subsections.front().place;
+  place.line = 1;
+  place.column = 1;
+  place.file = database.files.empty() ? place.file : database.files.front();
+  place.order = 0;
+  ReportAt(diagnostics, place,
+           std::string("no '@database TITLE' line in ") +
+               (database.files.size() > 1 ? "any of the sources" : "the source") +
+               ": the top line of the frame shows no title",
+           Severity::kWarning);
+  const std::string title =
+      main_menu >= 0 ? database.subsections[static_cast<std::size_t>(main_menu)].title : "";
+  if (!title.empty() && static_cast<int>(title.size()) <= kTitleWidth) {
+    MarkLastReport(diagnostics, 0, 1, 0, "@database " + Cp866ToSource(title) + "\n");
+  }
 }
 
 }  // namespace
@@ -157,6 +178,8 @@ void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticLi
   std::size_t errors_after = std::count_if(diagnostics.begin(), diagnostics.end(),
                                            [](auto& d) { return d.severity == Severity::kError; });
   if (errors_after != errors_before) return;
+  // Of a source that compiles, as the other warnings: its errors come first.
+  if (!database.has_title) WarnAboutNoTitle(database, owner[1], diagnostics);
 
   out = WriterDatabase{};
   out.title = database.title;

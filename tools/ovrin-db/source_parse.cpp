@@ -450,6 +450,12 @@ void ParseDeclaration(const Characters& chars, std::size_t from, bool has_text,
 constexpr const char* kDirectives[] = {"section", "empty",  "database", "extra",
                                        "centre",  "center", "text"};
 
+// A comment line after a line of text, which is a slip if more text of the subsection follows.
+struct PendingComment {
+  SourcePlace place;
+  std::string text;  // UTF-8, for the hint
+};
+
 struct FileState {
   SourceDatabase& database;
   DiagnosticList& diagnostics;
@@ -457,14 +463,76 @@ struct FileState {
   bool in_subsection = false;
   bool in_block = false;
   std::vector<SourcePlace> pending_places;  // empty lines not yet known to be inside the text
+  std::vector<PendingComment> pending_comments;
 };
+
+// "@centreTEXT": a directive that takes text, run into its text. Reported with the blank put in,
+// unless what follows is a small Latin letter, which rather makes a misspelt word ("@centred").
+bool ReportMissingBlank(FileState& state, const std::string& word, const SourcePlace& place) {
+  std::string directive;
+  for (const char* known : kDirectives) {
+    const std::string name = known;
+    if (word.size() > name.size() && word.compare(0, name.size(), name) == 0 &&
+        name.size() > directive.size() && name != "extra")
+      directive = name;
+  }
+  if (directive.empty()) return false;
+  const std::string rest = word.substr(directive.size());
+  if (rest[0] >= 'a' && rest[0] <= 'z') return false;
+  ReportAt(state.diagnostics, place,
+           "unknown directive '@" + word + "'; did you mean '@" + directive + " " + rest + "'?");
+  const int length = 1 + static_cast<int>(DecodeUtf8(word).size());
+  MarkLastReport(state.diagnostics, length, 2 + static_cast<int>(directive.size()), 0, " ");
+  return true;
+}
 
 SourceSubsection& Current(FileState& state) {
   return state.database.subsections.back();
 }
 
+// A comment between two lines of text is most likely a heading written as Markdown has it
+// ("# Step 1"), which the author expects to see.
+void WarnAboutComments(FileState& state) {
+  for (const PendingComment& comment : state.pending_comments) {
+    ReportAt(state.diagnostics, comment.place,
+             "this line between lines of text is a comment and does not show; write '@text " +
+                 comment.text + "' to show it",
+             Severity::kWarning);
+    MarkLastReport(state.diagnostics, 1, 1, 0, "@text ");
+  }
+  state.pending_comments.clear();
+}
+
+// Two references that stand in one column of the editor, in lines one under the other, stand in
+// one column of the screen only if the markup before them is as long in both lines: the menu in
+// two columns made in the editor comes out ragged.
+void WarnAboutAlignment(FileState& state, const SourceLine& above, const SourceLine& line) {
+  if (above.centred || line.centred || above.place.line + 1 != line.place.line) return;
+  for (const SourceLink& link : line.links) {
+    for (const SourceLink& over : above.links) {
+      if (over.place.column != link.place.column || over.column == link.column) continue;
+      ReportAt(state.diagnostics, link.place,
+               "this reference stands under the one on line " + std::to_string(above.place.line) +
+                   " in the source, but not on the screen",
+               Severity::kWarning);
+      MarkLastReport(state.diagnostics, 1);
+      ReportAt(state.diagnostics, link.place,
+               "on the screen it starts in column " + std::to_string(link.column) +
+                   " and that one in column " + std::to_string(over.column) +
+                   "; the markup takes no room there (pad inside the brackets to align them)",
+               Severity::kNote);
+      MarkLastReport(state.diagnostics, 1);
+      return;
+    }
+  }
+}
+
 void AddLine(FileState& state, SourceLine line) {
   SourceSubsection& subsection = Current(state);
+  WarnAboutComments(state);
+  if (state.pending_places.empty() && !subsection.lines.empty()) {
+    WarnAboutAlignment(state, subsection.lines.back(), line);
+  }
   for (const SourcePlace& place : state.pending_places) {
     SourceLine blank;
     blank.block = state.in_block;
@@ -479,6 +547,7 @@ void AddLine(FileState& state, SourceLine line) {
 void StartSubsection(FileState& state, const Characters& chars, std::size_t from, bool has_text,
                      const SourcePlace& place) {
   state.pending_places.clear();
+  state.pending_comments.clear();
   SourceSubsection subsection;
   subsection.has_text = has_text;
   ParseDeclaration(chars, from, has_text, place, state.options, subsection, state.diagnostics);
@@ -499,7 +568,16 @@ void ParseSourceLine(FileState& state, const Characters& chars, const SourcePlac
     if (state.in_subsection) state.pending_places.push_back(place);
     return;
   }
-  if (is(0, U'#')) return;  // a comment
+  if (is(0, U'#')) {  // a comment
+    if (state.in_subsection && !Current(state).lines.empty() &&
+        Current(state).lines.back().block == state.in_block) {
+      constexpr std::size_t kShownCharacters = 40;
+      std::string text = Utf8Of(chars, 0, std::min(chars.size(), kShownCharacters));
+      if (chars.size() > kShownCharacters) text += "...";
+      state.pending_comments.push_back({place, text});
+    }
+    return;
+  }
   std::size_t text_from = 0;
   bool centred = false;
   if (is(0, U'@')) {
@@ -544,12 +622,14 @@ void ParseSourceLine(FileState& state, const Characters& chars, const SourcePlac
         ReportAt(state.diagnostics, place, "second @extra in one subsection");
       }
       state.pending_places.clear();
+      state.pending_comments.clear();
       state.in_block = true;
       return;
     }
     if (word == "centre" || word == "center") {
       centred = true;
     } else if (word != "text") {
+      if (ReportMissingBlank(state, word, place)) return;
       std::string nearest = NearestWord(word, kDirectives);
       ReportAt(state.diagnostics, place,
                "unknown directive '@" + word + "'" +
@@ -636,7 +716,7 @@ bool ParseSource(const std::string& file, int order, const std::string& text,
                  SourceDatabase& database, DiagnosticList& diagnostics,
                  const SourceOptions& options) {
   database.files.push_back(file);
-  FileState state{database, diagnostics, options, false, false, {}};
+  FileState state{database, diagnostics, options, false, false, {}, {}};
   std::size_t start = 0;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
   if (ReportNotUtf8(file, order, text, start, diagnostics)) return false;

@@ -1,5 +1,5 @@
-// Warnings about numbered sources that build accepts but check reports: references that lead
-// nowhere, and subsections no reference leads to.
+// Warnings about numbered sources that build accepts but check reports: references to numbers
+// no subsection has, and subsections no reference leads to.
 #include "ovrin-db/source_format.h"
 
 #include <string>
@@ -36,14 +36,9 @@ void WarnAboutSources(const SourceDatabase& database, DiagnosticList& diagnostic
               "reference to subsection " + std::to_string(link.number) + ", which does not exist",
               Severity::kWarning);
           MarkLastReport(diagnostics, TargetLength(link));
-        } else if (!all[k].has_text) {
-          ReportAt(diagnostics, link.name_place,
-                   "reference to '" +
-                       (all[k].name.empty() ? "#" + std::to_string(link.number) : all[k].name) +
-                       "', which has no text",
-                   Severity::kWarning);
-          MarkLastReport(diagnostics, TargetLength(link));
         }
+        // A reference to a subsection declared @empty is the author's own "no information
+        // yet", not a slip.
       }
     }
   }
