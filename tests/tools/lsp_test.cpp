@@ -365,6 +365,30 @@ TEST(LspExchange, SymbolsAndFixes) {
   EXPECT_EQ(actions["result"][1]["title"], "Write '[[i]]' for '[i]'");
 }
 
+TEST(LspExchange, SlipsThatWouldVanishWithTheirFixes) {
+  Fixture f;
+  Editor& e = f.editor;
+  // A menu aligned in the editor only, and a heading written as Markdown has it.
+  e.Change(f.menu_uri, 3, 32, 32, "\n  [Поиск](#2)        [Выход](#2)\n# Шаг 1\n  x");
+  EXPECT_EQ(Messages(e.Diagnostics(f.menu_uri)),
+            "4:21-22 3 this reference stands under the one on line 4 in the source, but on the "
+            "screen it starts in column 16 and that one in column 14 (the markup takes no room "
+            "there; pad inside the brackets to align them)\n"
+            "5:0-1 2 this line between lines of text is a comment and does not show; write '@text "
+            "# Шаг 1' to show it\n");
+  Json actions = e.Request(
+      "textDocument/codeAction",
+      {{"textDocument", {{"uri", f.menu_uri}}},
+       {"range",
+        {{"start", {{"line", 5}, {"character", 0}}}, {"end", {{"line", 5}, {"character", 0}}}}},
+       {"context", {{"diagnostics", Json::array()}}}});
+  ASSERT_EQ(actions["result"].size(), 1u) << actions;
+  EXPECT_EQ(actions["result"][0]["title"], "Insert '@text '");
+  const Json& edit = actions["result"][0]["edit"]["changes"][f.menu_uri][0];
+  EXPECT_EQ(Where(edit["range"]), "5:0-0");
+  EXPECT_EQ(edit["newText"], "@text ");
+}
+
 TEST(LspExchange, ProtocolErrorsAndTheEnd) {
   Editor e;
   EXPECT_EQ(e.Request("textDocument/hover", Json::object())["error"]["code"], -32002);

@@ -425,10 +425,9 @@ INSTANTIATE_TEST_SUITE_P(
         SlipCase{"references aligned in the source only",
                  "@database T\n@section main\n[Клавиши](keys)   [История](history)\n"
                  "[Выход](history)  [Ключи](keys)\n@empty history\n@section keys\n[m](main)\n",
-                 "case.ovh:4:19: warning: this reference stands under the one on line 3 in the "
-                 "source, but not on the screen\n"
-                 "case.ovh:4:19: note: on the screen it starts in column 8 and that one in column "
-                 "11; the markup takes no room there (pad inside the brackets to align them)\n"},
+                 "case.ovh:4:19: note: this reference stands under the one on line 3 in the "
+                 "source, but on the screen it starts in column 8 and that one in column 11 (the "
+                 "markup takes no room there; pad inside the brackets to align them)\n"},
         SlipCase{"references aligned on the screen too",
                  "@database T\n@section main\n[Клавиши](keys)  [История](history)\n"
                  "[Поиск  ](main)  [Выход  ](history)\n@empty history\n@section keys\n[m](main)\n",

@@ -38,6 +38,9 @@ int RunSearch(const Arguments& args, std::ostream& out, std::ostream& err);
 // refs FILE TARGET: every reference to subsection TARGET.
 int RunRefs(const Arguments& args, std::ostream& out, std::ostream& err);
 
+// names SOURCE...|DATABASE: every subsection's number, name, place and title, for scripts.
+int RunNames(const Arguments& args, std::ostream& out, std::ostream& err);
+
 // view SOURCE...: builds the sources into a temporary database and runs the reader on it.
 int RunView(const Arguments& args, std::ostream& out, std::ostream& err);
 

@@ -374,7 +374,8 @@ int DecompileDatabaseFile(const std::string& file, std::ostream& source, Diagnos
   }
   std::string title = TrimRight(database.title);
   source << "# Decompiled from " << file << "\n";
-  if (!title.empty()) source << "@database " << Cp866ToSource(title) << "\n";
+  // Always a @database line, which an empty title needs too: without it build warns.
+  source << "@database" << (title.empty() ? "" : " " + Cp866ToSource(title)) << "\n";
   int highest = 1;
   if (!named[1]) source << "\n@empty main #1\n";
   // One section at a time: the source as a whole is never held.

@@ -7,17 +7,25 @@
 #include "ovrin-db/commands.h"
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/database_text.h"
+#include "ovrin-db/source_search.h"
 
 namespace {
 
 constexpr const char* kRefsHelp =
     "usage: ovrin-db refs FILE TARGET\n"
+    "       ovrin-db refs SOURCE... TARGET\n"
     "\n"
     "Lists every reference to subsection TARGET (1 to 4096) in a help database\n"
     "as the reader decodes it, one a line FILE:N:LINE:COL: TEXT, N the\n"
     "subsection it stands in, LINE and COL counted from 1 in the reader's 78\n"
     "columns (the additional-information block included), TEXT its highlighted\n"
     "characters in UTF-8 with control codes as \\xNN.\n"
+    "\n"
+    "On help sources (files ending in .ovh) TARGET is a section's name or a\n"
+    "subsection number (a name made of digits is taken as the name), and every\n"
+    "reference to it, by name or by #N, is FILE:LINE:COL: TEXT, LINE and COL\n"
+    "the place of its '[' in the source (COL counting characters), TEXT the\n"
+    "source line.\n"
     "\n"
     "  -h, --help this text\n"
     "\n"
@@ -37,6 +45,11 @@ int RunRefs(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!parsed.options.empty()) {
     out << kRefsHelp;
     return kExitOk;
+  }
+  const std::size_t files = parsed.operands.size() - (parsed.operands.empty() ? 0 : 1);
+  if (parsed.operands.size() >= 2 && NamesSources(parsed.operands, files)) {
+    const std::vector<std::string> names(parsed.operands.begin(), parsed.operands.end() - 1);
+    return ListSourceRefs(names, parsed.operands.back(), out, err);
   }
   if (parsed.operands.size() != 2) {
     err << "ovrin-db refs: "

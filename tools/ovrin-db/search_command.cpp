@@ -1,4 +1,4 @@
-
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -6,11 +6,13 @@
 #include "ovrin-db/commands.h"
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/database_text.h"
+#include "ovrin-db/source_search.h"
 
 namespace {
 
 constexpr const char* kSearchHelp =
     "usage: ovrin-db search [-i] [-c] [--] FILE PATTERN\n"
+    "       ovrin-db search [-i] [-c] [--] SOURCE... PATTERN\n"
     "\n"
     "Finds PATTERN in the text of every subsection of a help database as the\n"
     "reader decodes it: the title (line 0), every line, the lines of the\n"
@@ -21,6 +23,13 @@ constexpr const char* kSearchHelp =
     "Matches do not overlap. PATTERN is matched as it is, blanks included; it\n"
     "must not be empty or only blanks, and every character of it must be in\n"
     "code page 866.\n"
+    "\n"
+    "On help sources (files ending in .ovh) the same text is searched, and every\n"
+    "match is FILE:LINE:COL: TEXT, LINE and COL its place in the source (COL\n"
+    "counting characters), TEXT the source line; with -c, FILE:LINE:COUNT for\n"
+    "every section with a match, LINE that of its @section. There the pattern\n"
+    "may also come first, as grep has it; for Vim's :grep PATTERN *.ovh:\n"
+    "  set grepprg=ovrin-db\\ search grepformat=%f:%l:%v:%m\n"
     "\n"
     "  -i, --ignore-case  Latin and Cyrillic letters match without case\n"
     "  -c, --count        FILE:N:COUNT for every subsection with a match\n"
@@ -80,7 +89,14 @@ int RunSearch(const Arguments& args, std::ostream& out, std::ostream& err) {
     if (code == 'i') search.ignore_case = true;
     if (code == 'c') count = true;
   }
-  if (parsed.operands.size() != 2) {
+  // On sources the pattern may come first too, as grep takes it (and Vim's :grep gives it).
+  std::vector<std::string>& operands = parsed.operands;
+  const std::size_t files = operands.size() - (operands.empty() ? 0 : 1);
+  if (operands.size() >= 2 && !NamesSources(operands, files) &&
+      NamesSources(std::vector<std::string>(operands.begin() + 1, operands.end()), files))
+    std::rotate(operands.begin(), operands.begin() + 1, operands.end());
+  const bool sources = NamesSources(operands, files);
+  if (parsed.operands.size() < 2 || (files > 1 && !sources)) {
     err << "ovrin-db search: "
         << (parsed.operands.size() < 2 ? "needs a database file and a pattern"
                                        : "one database and one pattern at a time")
@@ -89,7 +105,7 @@ int RunSearch(const Arguments& args, std::ostream& out, std::ostream& err) {
   }
   const std::string& file = parsed.operands[0];
   std::string problem;
-  if (!PatternToCp866(parsed.operands[1], search.pattern, problem)) {
+  if (!PatternToCp866(parsed.operands.back(), search.pattern, problem)) {
     err << "ovrin-db search: " << problem << '\n';
     return kListingError;
   }
@@ -100,6 +116,10 @@ int RunSearch(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (search.ignore_case) {
     for (char& c : search.pattern)
       c = static_cast<char>(SmallLetter(static_cast<Byte>(c)));
+  }
+  if (sources) {
+    const std::vector<std::string> names(parsed.operands.begin(), parsed.operands.end() - 1);
+    return SearchSources(names, search.pattern, search.ignore_case, count, out, err);
   }
 
   return ListShownSubsections(

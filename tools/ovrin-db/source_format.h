@@ -28,13 +28,15 @@ struct SourceLine {
   bool block = false;
   std::vector<SourceLink> links;
   SourcePlace place;
+  std::vector<int> columns;  // the source column of each byte of text, with keep_columns
 };
 
 struct SourceSubsection {
   std::string name;  // may be empty for "@empty #N"
   int pinned = 0;    // the number asked for, 0 = any
   bool has_text = true;
-  std::string title;  // code page 866
+  std::string title;               // code page 866
+  std::vector<int> title_columns;  // the source column of each byte of title, with keep_columns
   std::vector<SourceLine> lines;
   SourcePlace place;
   int number = 0;  // after numbering
@@ -56,6 +58,9 @@ struct SourceOptions {
   // Parsing stops adding to a list that holds this many reports (one error says so), and
   // compiling stops reporting; 0: no limit. Bounds what a hostile text costs a server.
   std::size_t max_reports = 0;
+  // SourceLine::columns and SourceSubsection::title_columns are kept, for telling where in the
+  // source a stored character came from.
+  bool keep_columns = false;
 };
 
 // One source given as its text, as an editor holds it.

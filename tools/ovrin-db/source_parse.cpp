@@ -445,6 +445,10 @@ void ParseDeclaration(const Characters& chars, std::size_t from, bool has_text,
         "subsection title is " + std::to_string(title.size()) + " characters long, more than 78");
   }
   subsection.title = title;
+  if (options.keep_columns) {
+    columns.resize(title.size());
+    subsection.title_columns = std::move(columns);
+  }
 }
 
 constexpr const char* kDirectives[] = {"section", "empty",  "database", "extra",
@@ -505,21 +509,18 @@ void WarnAboutComments(FileState& state) {
 
 // Two references that stand in one column of the editor, in lines one under the other, stand in
 // one column of the screen only if the markup before them is as long in both lines: the menu in
-// two columns made in the editor comes out ragged.
-void WarnAboutAlignment(FileState& state, const SourceLine& above, const SourceLine& line) {
+// two columns made in the editor comes out ragged. A note, not a warning: it may be meant.
+void NoteAlignment(FileState& state, const SourceLine& above, const SourceLine& line) {
   if (above.centred || line.centred || above.place.line + 1 != line.place.line) return;
   for (const SourceLink& link : line.links) {
     for (const SourceLink& over : above.links) {
       if (over.place.column != link.place.column || over.column == link.column) continue;
       ReportAt(state.diagnostics, link.place,
                "this reference stands under the one on line " + std::to_string(above.place.line) +
-                   " in the source, but not on the screen",
-               Severity::kWarning);
-      MarkLastReport(state.diagnostics, 1);
-      ReportAt(state.diagnostics, link.place,
-               "on the screen it starts in column " + std::to_string(link.column) +
-                   " and that one in column " + std::to_string(over.column) +
-                   "; the markup takes no room there (pad inside the brackets to align them)",
+                   " in the source, but on the screen it starts in column " +
+                   std::to_string(link.column) + " and that one in column " +
+                   std::to_string(over.column) +
+                   " (the markup takes no room there; pad inside the brackets to align them)",
                Severity::kNote);
       MarkLastReport(state.diagnostics, 1);
       return;
@@ -531,7 +532,7 @@ void AddLine(FileState& state, SourceLine line) {
   SourceSubsection& subsection = Current(state);
   WarnAboutComments(state);
   if (state.pending_places.empty() && !subsection.lines.empty()) {
-    WarnAboutAlignment(state, subsection.lines.back(), line);
+    NoteAlignment(state, subsection.lines.back(), line);
   }
   for (const SourcePlace& place : state.pending_places) {
     SourceLine blank;
@@ -649,6 +650,7 @@ void ParseSourceLine(FileState& state, const Characters& chars, const SourcePlac
   ParseLineText(chars, text_from, place, state.options, line, columns, state.diagnostics);
   FinishLine(line, columns, state.diagnostics);
   ApplyStatedLengths(line);
+  if (state.options.keep_columns) line.columns = std::move(columns);
   AddLine(state, std::move(line));
 }
 

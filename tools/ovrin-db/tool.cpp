@@ -21,16 +21,16 @@ constexpr ToolCommand kCommands[] = {
     {"decompile", "FILE -o SOURCE", "turn a database back into a source", RunDecompile},
     {"export-html", "FILE -o DIR", "write a database as HTML pages like the reader's screen",
      RunExportHtml},
-    {"search", "[-i] [-c] FILE PATTERN", "find a text in every subsection of a database",
-     RunSearch},
-    {"refs", "FILE TARGET", "list the references to a subsection", RunRefs},
+    {"search", "[-i] [-c] FILE... PATTERN", "find a text in a database or in sources", RunSearch},
+    {"refs", "FILE... TARGET", "list the references to a subsection", RunRefs},
+    {"names", "FILE...", "list the subsections' numbers, names and titles", RunNames},
     {"view", "[--at NAME] SOURCE...", "build sources into a temporary database and read it",
      RunView},
     {"lsp", "", "serve an editor as a language server for help sources", RunLsp},
 };
 
 // The summaries start in one column, after the widest name and synopsis.
-constexpr std::size_t kUsageWidth = 30;
+constexpr std::size_t kUsageWidth = 32;
 
 void PrintToolHelp(std::ostream& to) {
   to << "usage: ovrin-db COMMAND [OPTIONS] [ARGUMENTS]\n"
