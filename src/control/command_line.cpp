@@ -16,6 +16,7 @@ enum OptionCode {
   kAtOption,
   kResumeOption,
   kNoStateOption,
+  kNoReloadOption,
   kListTitlesOption,
 };
 
@@ -28,6 +29,7 @@ constexpr option kOptions[] = {
     {"at", required_argument, nullptr, kAtOption},
     {"resume", no_argument, nullptr, kResumeOption},
     {"no-state", no_argument, nullptr, kNoStateOption},
+    {"no-reload", no_argument, nullptr, kNoReloadOption},
     {"list-titles", no_argument, nullptr, kListTitlesOption},
     {nullptr, 0, nullptr, 0},
 };
@@ -47,6 +49,8 @@ constexpr char kHelp[] =
     "  --resume         open where the last run on the database ended (without TOPIC)\n"
     "  --no-state       neither read nor write the state file (marks and last places); so\n"
     "                   too when OVRIN_NO_STATE is set and not empty\n"
+    "  --no-reload      keep showing FILE as it was opened; without it, a FILE rebuilt or\n"
+    "                   written while the reader runs is shown anew at the same place\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "  --mouse          take the mouse also inside GNU screen (there ESC then acts only with\n"
@@ -121,7 +125,7 @@ void ReportWrongOption(const char* word, bool missing) {
 
 CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line{
-      CommandLineAction::kRead, kDefaultPlatformSettings, nullptr, nullptr, false, false};
+      CommandLineAction::kRead, kDefaultPlatformSettings, nullptr, nullptr, false, false, false};
   bool help = false;
   bool version = false;
   bool list_titles = false;
@@ -156,6 +160,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kNoStateOption:
         line.no_state = true;
+        break;
+      case kNoReloadOption:
+        line.no_reload = true;
         break;
       case kListTitlesOption:
         list_titles = true;

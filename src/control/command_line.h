@@ -22,6 +22,7 @@ struct CommandLine {
   const char* topic;  // where to open (after FILE, or --at), one of argv's strings; or null
   bool resume;        // --resume: where the last run on the database ended
   bool no_state;      // --no-state: no state file read or written
+  bool no_reload;     // --no-reload: FILE is not shown anew when it is rebuilt
 };
 
 // Parses argv with getopt_long ("--" ends the options). getopt's own complaint about a wrong

@@ -4,7 +4,9 @@
 
 #include "control/history.h"
 #include "control/startup.h"
+#include "database/database_file.h"
 #include "database/subsection_decoder.h"
+#include "display/char_fields.h"
 #include "display/cp866.h"
 #include "display/drawing.h"
 #include "display/platform.h"
@@ -123,6 +125,8 @@ Stage FollowReference(ProgramState& state) {
 Stage GoBack(ProgramState& state) {
   PopHistory(state.current_subsection, state.top_line, state.selected_link, state.status);
   if (state.status < 0) EndRun(state);
+  // A place kept from before the database was read anew may lie past its subsection's end now.
+  state.fit_place = state.reloaded;
   SetStreamFrom(state, state.current_subsection);
   return kDecode;
 }
@@ -290,6 +294,28 @@ Stage GoToMarkedPlace(ProgramState& state) {
   return GoToPlace(state, place.subsection, place.top_line, place.selected_link, 0);
 }
 
+// The database file changed under the reader: the new one is shown where the reader was, that
+// subsection fitted to its new length (the main menu if it has no text now), with the history
+// of subsections that still have text. A file that would not show changes nothing.
+Stage FollowRebuild(ProgramState& state) {
+  if (!ReopenDatabaseFile()) return kShow;
+  ReadDirectory(state.record_buffer, state.title_field + 1, state.directory);
+  state.title_length = FindNotChar(state.title_field, kBlank, kTitleFieldWidth, 1, -1);
+  ForgetHistoryWithoutText(state.directory);
+  state.reloaded = true;
+  if (HasText(state, state.current_subsection)) {
+    state.fit_place = true;
+    state.fit_line = 0;
+  } else {
+    state.current_subsection = 1;
+    state.top_line = 1;
+    state.selected_link = 1;
+  }
+  SetStreamFrom(state, state.current_subsection);
+  DrawMainFrame(state);
+  return kDecode;
+}
+
 Stage ShowKeysPage(ProgramState&) {
   ShowAddedKeysPage();
   return kRedrawFrame;
@@ -307,6 +333,7 @@ constexpr AddedAction kAddedActions[kLastAddedCode - kTextSearchCode + 1] = {
     ShowKeysPage,     // ?
     SetMarkHere,      // m
     GoToMarkedPlace,  // '
+    FollowRebuild,    // a change of the database file
 };
 
 Stage Dispatch(ProgramState& state) {
@@ -343,9 +370,11 @@ void CommandLoop(ProgramState& state) {
       case kShow: {
         const ScreenWindow& w = state.window;
         DrawTitle(w.top + 1, w.left + 1, w.right - 1, state.text.title, state.title_line_attribute);
+        TakeFileChanges(true);  // only the viewer shows a new database at once
         RunViewer(state.text.lines, state.text.count, state.links.entries, state.links.count, w,
                   state.top_line, state.selected_link, state.text_attribute, state.link_attribute,
                   state.selected_link_attribute, state.command);
+        TakeFileChanges(false);
         stage = Dispatch(state);
         break;
       }

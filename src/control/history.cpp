@@ -1,5 +1,7 @@
 #include "control/history.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kHistorySize = 64;
@@ -46,4 +48,15 @@ void PopHistory(std::int16_t& subsection, std::int16_t& top_line, std::int16_t& 
   selected_link = top.selected_link;
   --history.count;
   status = 0;
+}
+
+void ForgetHistoryWithoutText(const SubsectionDirectory& directory) {
+  const int count = std::min<int>(directory.count, kMaxSubsections);
+  int kept = 0;
+  for (int k = 1; k <= history.count; ++k) {
+    const int s = history.entries[k].subsection;
+    if (s < 1 || s > count || directory.entries[s].record == 0) continue;
+    history.entries[++kept] = history.entries[k];
+  }
+  history.count = kept;
 }

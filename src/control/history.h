@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "database/help_types.h"
+
 // Empties the history.
 void ResetHistory();
 
@@ -12,3 +14,7 @@ void PushHistory(std::int16_t subsection, std::int16_t top_line, std::int16_t se
 // Takes the top entry; status := -1 (arguments unchanged) when the history is empty, else 0.
 void PopHistory(std::int16_t& subsection, std::int16_t& top_line, std::int16_t& selected_link,
                 std::int16_t& status);
+
+// Forgets the entries whose subsection has no text in directory (a database read anew), the
+// others kept in their order.
+void ForgetHistoryWithoutText(const SubsectionDirectory& directory);

@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
   const CommandLine line = ParseCommandLine(argc, argv);
   if (line.action != CommandLineAction::kRead) return RunCommandLineAction(line);
   ApplyPlatformSettings(line.settings);
-  StartUp(state, StartRequest{line.file, line.topic, line.resume, !line.no_state});
+  StartUp(state, StartRequest{line.file, line.topic, line.resume, !line.no_state, !line.no_reload});
   CommandLoop(state);
 }

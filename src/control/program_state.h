@@ -57,6 +57,7 @@ struct ProgramState {
   RunStart start;
   bool fit_place;
   std::int16_t fit_line;  // > 0: show this line rather than the top line and reference given
+  bool reloaded;          // the database was read anew during the run: its history is fitted too
 };
 
 // Gives every field its initial value.

@@ -87,7 +87,7 @@ void StartUp(ProgramState& state) {
 }
 
 void StartUp(ProgramState& state, const char* file) {
-  StartUp(state, StartRequest{file, nullptr, false, false});
+  StartUp(state, StartRequest{file, nullptr, false, false, false});
 }
 
 void StartUp(ProgramState& state, const StartRequest& request) {
@@ -97,6 +97,8 @@ void StartUp(ProgramState& state, const StartRequest& request) {
   if (request.file != nullptr) {
     OpenNamedDatabase(request.file, state.status);
     opened = request.file;
+    // Where the system cannot watch it, the reader shows the file as it was opened.
+    if (request.follow_file) WatchFile(request.file);
   } else if (request.topic != nullptr) {
     opened = OpenDefaultDatabaseFirst(state);
   }

@@ -19,6 +19,7 @@ struct StartRequest {
   const char* topic;  // the subsection to open at (control/topic.h), or null
   bool resume;        // without a TOPIC, open where the last run on the database ended
   bool keep_places;   // read and write the state file (state/state_file.h)
+  bool follow_file;   // show the file anew whenever it is rebuilt (with a file named)
 };
 
 // The same, and then the run begins at the TOPIC: the command loop shows it as if it had been

@@ -109,6 +109,21 @@ void OpenDatabaseDescriptor(int descriptor, const char* name, std::int16_t& stat
   if (database < 0) status = -1;
 }
 
+bool ReopenDatabaseFile() {
+  const int fresh = OpenRegularFileToRead(database_name);
+  if (fresh < 0) return false;
+  const int kept = database;
+  database = fresh;
+  if (CheckDatabaseStart() != nullptr) {
+    close(fresh);
+    database = kept;
+    return false;
+  }
+  if (kept >= 0) close(kept);
+  ++opening;
+  return true;
+}
+
 const char* CheckDatabaseStart() {
   static constexpr char kNotADatabase[] =
       "not a help database (is it a source? build it with ovrin-db build)";

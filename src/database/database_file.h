@@ -40,6 +40,11 @@ void OpenDatabaseFile(const char* name, std::int16_t& status);
 // name in messages; the descriptor is the database's from then on, or closed.
 void OpenDatabaseDescriptor(int descriptor, const char* name, std::int16_t& status);
 
+// Opens the file under the open database's name again, in place of the one open, when it would
+// show (CheckDatabaseStart); otherwise the one open stays, and false. Records read before count
+// as another database's after a reopening.
+bool ReopenDatabaseFile();
+
 // Why the database open now would end the reader at once, before its first screen, or null
 // when it would not: the file is shorter than the header record, the directory runs past its
 // end, or subsection 1 has no text or its stream starts outside the file. Reads no record into

@@ -158,3 +158,19 @@ MouseEvent LastMouseEvent();
 // visible changes. Row or column 0 is no place: the hidden cursor stays wherever drawing left
 // it. A shown cursor stands where SetCursorPosition put it, whatever the place.
 void SetHiddenCursorPlace(int row, int column);
+
+// --- Beyond the PC: following the database file while it is rebuilt -------------------------
+
+// Starts watching the file name (as given; its directory for a new file renamed onto the name,
+// the file for a write that ends): each such change of it is then read as kFileChangeKey.
+// Returns false where the system cannot watch it; the reader then goes on without.
+bool WatchFile(const char* name);
+
+// The key code a change of the watched file is read as, while changes are taken as keys. No key
+// of the PC keyboard gives it (character 00h, scan code FEh).
+inline constexpr std::uint16_t kFileChangeKey = 0xFE00;
+
+// Whether the key reads give a change as kFileChangeKey (where the reader can show the new file
+// at once), or keep it, waiting on as if nothing came, until they are taken again; a change kept
+// is read as soon as changes are taken. Off at the start.
+void TakeFileChanges(bool take);

@@ -23,7 +23,9 @@ inline constexpr std::int16_t kIndexCode = 16;     // i: the index of titles
 inline constexpr std::int16_t kKeysPageCode = 17;  // ?: the page of the added keys
 inline constexpr std::int16_t kSetMarkCode = 18;   // m and a letter: mark the place
 inline constexpr std::int16_t kGoToMarkCode = 19;  // ' and a letter: back to the mark
-inline constexpr std::int16_t kLastAddedCode = kGoToMarkCode;
+// No key: the database file was rebuilt under the reader (platform.h, kFileChangeKey).
+inline constexpr std::int16_t kReloadCode = 20;
+inline constexpr std::int16_t kLastAddedCode = kReloadCode;
 
 // The Command of a function key's code.
 constexpr std::int16_t FunctionKeyCommand(int code) {

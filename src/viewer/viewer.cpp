@@ -353,7 +353,9 @@ KeyEnd HandleCursorKey(Viewer& v, Byte scan_code) {
 bool LeavingCommand(const KeyRecord& key, int selected, std::int16_t& command) {
   Byte character = CharacterCode(key);
   Byte scan_code = ScanCode(key);
-  if (character == key::CharacterOf(key::kEsc)) {
+  if (key.code == kFileChangeKey) {
+    command = FunctionKeyCommand(kReloadCode);
+  } else if (character == key::CharacterOf(key::kEsc)) {
     command = kBackCommand;
   } else if (character == key::CharacterOf(key::kEnter)) {
     command = static_cast<std::int16_t>(selected);

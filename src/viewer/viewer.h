@@ -40,10 +40,10 @@ std::int16_t LastShownTopLine();
 // Shows lines[1..line_count] in the window's text area with links[1..link_count] painted,
 // handles the cursor and paging keys (Space and b page too), and returns the Command
 // (viewer/command.h) of ESC, ENTER (the selected link), a function key or a letter key beyond
-// the DOS reader's (q as F10). top_line is written back on every key but ESC; selected_link
-// always holds the current selection.
-// The mouse: the wheel is Up and Down, a click on a reference selects it and is ENTER, a click
-// on a key hint is that key, any other click is a key the viewer ignores.
+// the DOS reader's (q as F10), or of a change of the database file read as a key. top_line is
+// written back on every key but ESC; selected_link always holds the current selection. The mouse:
+// the wheel is Up and Down, a click on a reference selects it and is ENTER, a click on a key hint
+// is that key, any other click is a key the viewer ignores.
 void RunViewer(const TextLine* lines, std::int16_t line_count, const LinkEntry* links,
                std::int16_t link_count, const ScreenWindow& window, std::int16_t& top_line,
                std::int16_t& selected_link, CellAttribute text_attribute,

@@ -81,7 +81,7 @@ class MarksTest : public testing::Test {
     for (std::uint16_t k : keys)
       PressKey(k);
     try {
-      StartUp(*state_, StartRequest{file_.c_str(), topic, resume, keep});
+      StartUp(*state_, StartRequest{file_.c_str(), topic, resume, keep, false});
       CommandLoop(*state_);
     } catch (const ProgramExit& exit) {
       return exit.status;

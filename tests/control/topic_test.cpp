@@ -135,7 +135,7 @@ class StartAtTopicTest : public testing::Test {
   int Start(const char* topic, bool named = true) {
     memory.program_path = directory_.path + "ovrin";
     try {
-      StartUp(*state_, StartRequest{named ? file_.c_str() : nullptr, topic, false, false});
+      StartUp(*state_, StartRequest{named ? file_.c_str() : nullptr, topic, false, false, false});
       CommandLoop(*state_);
     } catch (const ProgramExit& exit) {
       return exit.status;

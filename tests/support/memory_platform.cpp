@@ -39,7 +39,7 @@ std::uint32_t TicksAt(std::uint32_t clock) {
 void PressKey(std::uint16_t code, std::uint32_t after_hundredths, std::uint16_t shift) {
   std::uint32_t at = memory.clock + after_hundredths;
   if (!memory.keys.empty() && memory.keys.back().at > at) at = memory.keys.back().at;
-  memory.keys.push_back(ScriptedKey{code, at, shift, MouseEvent{MouseAction::kNone, 0, 0}});
+  memory.keys.push_back(ScriptedKey{code, at, shift, MouseEvent{MouseAction::kNone, 0, 0}, {}});
 }
 
 void PressMouse(MouseAction action, int row, int column, std::uint32_t after_hundredths) {
@@ -47,7 +47,33 @@ void PressMouse(MouseAction action, int row, int column, std::uint32_t after_hun
   memory.keys.back().mouse = MouseEvent{action, row, column};
 }
 
+void ChangeWatchedFile(std::function<void()> change, std::uint32_t after_hundredths) {
+  PressKey(kFileChangeKey, after_hundredths);
+  memory.keys.back().change = std::move(change);
+}
+
+// The change at the front of the script, its time come (the clock moved to it first when
+// move_clock): the file changed, and kept where changes are not taken. Returns whether it came.
+static bool TakeChangeAtFront(bool move_clock) {
+  if (memory.keys.empty() || memory.keys.front().code != kFileChangeKey) return false;
+  if (memory.keys.front().at > memory.clock) {
+    if (!move_clock) return false;
+    memory.clock = memory.keys.front().at;
+  }
+  ScriptedKey k = std::move(memory.keys.front());
+  memory.keys.pop_front();
+  if (k.change) k.change();
+  memory.change_kept = true;
+  return true;
+}
+
+// The changes not taken as keys that have come are kept; whether a key is waiting after them.
 static bool KeyWaiting() {
+  if (!memory.taking_changes) {
+    while (TakeChangeAtFront(false)) {
+    }
+  }
+  if (memory.taking_changes && memory.change_kept) return true;
   return !memory.keys.empty() && memory.keys.front().at <= memory.clock;
 }
 
@@ -114,6 +140,14 @@ void NoteWaitingPlace() {
 
 std::uint16_t BiosReadKey(bool extended) {
   NoteWaitingPlace();
+  for (;;) {
+    if (memory.taking_changes && memory.change_kept) {
+      memory.change_kept = false;
+      ++memory.key_reads;
+      return kFileChangeKey;
+    }
+    if (!TakeChangeAtFront(true)) break;
+  }
   if (memory.keys.empty()) throw KeysExhausted{};
   if (memory.keys.front().at > memory.clock) memory.clock = memory.keys.front().at;
   ScriptedKey k = memory.keys.front();
@@ -160,6 +194,16 @@ void ApplyPlatformSettings(const PlatformSettings& settings) {
 
 MouseEvent LastMouseEvent() {
   return memory.last_mouse;
+}
+
+bool WatchFile(const char* name) {
+  if (memory.watch_fails) return false;
+  memory.watched_file = name;
+  return true;
+}
+
+void TakeFileChanges(bool take) {
+  memory.taking_changes = take;
 }
 
 void TakeProgramArguments(int& /*argc*/, char**& /*argv*/) {}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,11 @@ struct ProgramExit {
 struct KeysExhausted {};
 
 struct ScriptedKey {
-  std::uint16_t code;   // character code low, scan code high
-  std::uint32_t at;     // clock time (hundredths since Reset) at which it is pressed
-  std::uint16_t shift;  // shift flags reported with it
-  MouseEvent mouse;     // what LastMouseEvent reports once it is read (code kMouseKey)
+  std::uint16_t code;            // character code low, scan code high
+  std::uint32_t at;              // clock time (hundredths since Reset) at which it is pressed
+  std::uint16_t shift;           // shift flags reported with it
+  MouseEvent mouse;              // what LastMouseEvent reports once it is read (code kMouseKey)
+  std::function<void()> change;  // for kFileChangeKey: what changes the file, run when it comes
 };
 
 enum class Adapter { kMonochrome, kCga, kActiveEga };
@@ -71,6 +73,12 @@ struct MemoryPlatform {
   std::string error_output;   // what FailIo wrote
   PlatformSettings settings;  // as last applied
   MouseEvent last_mouse;      // the event of the last mouse key read
+  // The watched file: the name WatchFile was given (empty: none), whether it can be watched,
+  // and whether changes are taken as keys, or one is kept until they are.
+  std::string watched_file;
+  bool watch_fails = false;
+  bool taking_changes = false;
+  bool change_kept = false;
 };
 
 extern MemoryPlatform memory;
@@ -89,6 +97,11 @@ void PressKey(std::uint16_t code, std::uint32_t after_hundredths = 0, std::uint1
 
 // Queues a mouse event, read as kMouseKey, after_hundredths from the current clock time.
 void PressMouse(MouseAction action, int row, int column, std::uint32_t after_hundredths = 0);
+
+// Queues a change of the watched file after_hundredths from the current clock time: change runs
+// when the reader comes to it (it rewrites or replaces the file), and it is read as
+// kFileChangeKey where changes are taken, else kept for the next place that takes them.
+void ChangeWatchedFile(std::function<void()> change, std::uint32_t after_hundredths = 0);
 
 // Cell access for assertions, 1-based.
 Byte CellChar(int row, int column);

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "support/scratch_directory.h"
 #include "support/tmux_session.h"
@@ -93,8 +96,8 @@ std::string FarSource(const std::string& word, int filler_lines) {
   return source + "\n@section far: Дальний раздел\n" + word + " текст дальнего раздела.\n";
 }
 
-// The author's loop: the reader has the database open while build writes it anew; the reader
-// goes on with the database it opened.
+// The reader has the database open while build writes it anew; with --no-reload it goes on with
+// the database it opened.
 TEST(BuildWhileReading, TheRunningReaderKeepsTheOldDatabase) {
   ScratchDirectory root;
   root.Write("old.ovh", FarSource("Старый", 200));
@@ -103,12 +106,14 @@ TEST(BuildWhileReading, TheRunningReaderKeepsTheOldDatabase) {
   ASSERT_EQ(std::system((build + root.path + "old.ovh -o " + root.path + "zor.db").c_str()), 0);
   TmuxOptions options;
   options.command =
-      std::string("'") + OVRIN_READER + "' zor.db; echo \"reader-exit $?\"; read line";
+      std::string("'") + OVRIN_READER + "' --no-reload zor.db; echo \"reader-exit $?\"; read line";
   options.directory = root.path;
   TmuxSession session(options);
   ASSERT_TRUE(session.WaitForText("Главное меню Старый")) << session.Capture();
   session.WaitUntilStable();
   ASSERT_EQ(std::system((build + root.path + "new.ovh -o " + root.path + "zor.db").c_str()), 0);
+  session.WaitUntilStable();
+  EXPECT_NE(session.Capture().find("Главное меню Старый"), std::string::npos) << session.Capture();
   session.SendKeys({"Enter"});
   ASSERT_TRUE(session.WaitForText("Старый текст дальнего раздела.")) << session.Capture();
   session.SendKeys({"F10"});
@@ -116,6 +121,67 @@ TEST(BuildWhileReading, TheRunningReaderKeepsTheOldDatabase) {
   EXPECT_NE(session.Capture().find("reader-exit 7"), std::string::npos) << session.Capture();
   session.SendKeys({"Enter"});
   EXPECT_EQ(session.WaitForExit(), 0) << session.Capture();
+}
+
+// A number of /proc/PID/status, such as voluntary_ctxt_switches; -1 when it cannot be read.
+long ProcessStatusNumber(const std::string& pid, const std::string& field) {
+  std::ifstream status("/proc/" + pid + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+// The author's loop: build writes the database anew under the running reader, which shows the
+// new text where it was without a key; a file renamed over it that is no database changes
+// nothing; waiting, the reader sleeps in poll without a time limit and is never woken.
+TEST(BuildWhileReading, TheReaderFollowsTheRebuildWithoutAKey) {
+  ScratchDirectory root;
+  root.Write("old.ovh", FarSource("Старый", 200));
+  root.Write("new.ovh", FarSource("Новый", 90));
+  const std::string build = std::string("'") + OVRIN_DB_TOOL + "' build ";
+  ASSERT_EQ(std::system((build + root.path + "old.ovh -o " + root.path + "zor.db").c_str()), 0);
+  TmuxOptions options;
+  options.command = std::string("exec '") + OVRIN_READER + "' zor.db";
+  options.directory = root.path;
+  TmuxSession session(options);
+  ASSERT_TRUE(session.WaitForText("Главное меню Старый")) << session.Capture();
+  session.SendKeys({"Enter"});
+  ASSERT_TRUE(session.WaitForText("Старый текст дальнего раздела.")) << session.Capture();
+  session.WaitUntilStable();
+  ASSERT_EQ(std::system((build + root.path + "new.ovh -o " + root.path + "zor.db").c_str()), 0);
+  ASSERT_TRUE(session.WaitForText("Новый текст дальнего раздела.", Milliseconds(5000)))
+      << session.Capture();
+  EXPECT_TRUE(session.WaitForText("Версия Новый")) << session.Capture();
+
+  root.Write("junk", std::string(4096, 'x'));
+  fs::rename(root.path + "junk", root.path + "zor.db");
+  const std::string shown = session.WaitUntilStable(Milliseconds(500));
+  EXPECT_NE(shown.find("Новый текст дальнего раздела."), std::string::npos) << shown;
+
+  const std::string pid = session.Format("#{pane_pid}");
+  const long before = ProcessStatusNumber(pid, "voluntary_ctxt_switches");
+  ASSERT_GE(before, 0) << "no /proc/" << pid << "/status";
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(ProcessStatusNumber(pid, "voluntary_ctxt_switches"), before)
+      << "the reader woke while nothing happened";
+  std::ifstream call("/proc/" + pid + "/syscall");
+  std::string number;
+  std::string fds;
+  std::string count;
+  std::string limit;
+  call >> number >> fds >> count >> limit;
+#if defined(__x86_64__)
+  // poll(fds, 3, -1): the terminal, the resize pipe and the watch, no time limit.
+  EXPECT_EQ(number, "7") << "not in poll";
+  EXPECT_EQ(count, "0x3");
+  EXPECT_EQ(limit.substr(limit.size() - 8), "ffffffff") << limit;
+#endif
+
+  session.SendKeys({"Escape"});
+  ASSERT_TRUE(session.WaitForText("Главное меню Новый")) << session.Capture();
+  session.SendKeys({"F10"});
+  EXPECT_EQ(session.WaitForExit(), 7) << session.Capture();
 }
 
 }  // namespace

@@ -7,7 +7,9 @@ namespace {
 
 bool key_waiting;  // a key read ahead by BiosKeyReady
 std::uint16_t waiting_key;
-bool quitting;  // F10 or ESC came while the size notice showed, and ESC has been given
+bool quitting;        // F10 or ESC came while the size notice showed, and ESC has been given
+bool taking_changes;  // the watched file's changes are read as keys
+bool change_kept;     // a change came while they were not
 
 // While quitting, the keys that end the program by its own ways from wherever it is: ESC leaves
 // any box or help page (and ends it at the main menu), then F10 ends it from the viewer.
@@ -17,9 +19,18 @@ std::uint16_t QuitKey() {
   return key::kEsc;
 }
 
+// A change of the watched file not taken as a key ends the wait as time that passed does, so
+// the callers wait on.
 std::uint16_t ReadInput(int milliseconds) {
   if (quitting) return QuitKey();
-  return ReadPlatformInput(milliseconds);
+  if (taking_changes && change_kept) {
+    change_kept = false;
+    return kFileChangeKey;
+  }
+  const std::uint16_t key = ReadPlatformInput(milliseconds);
+  if (key != kFileChangeKey || taking_changes) return key;
+  change_kept = true;
+  return 0;
 }
 
 }  // namespace
@@ -36,7 +47,8 @@ std::uint16_t BiosReadKey(bool /*extended*/) {
   for (;;) {
     if (key_waiting) {
       key_waiting = false;
-      return waiting_key;
+      if (waiting_key != kFileChangeKey || taking_changes) return waiting_key;
+      change_kept = true;  // read ahead while changes were taken, and they are not now
     }
     ShowScreenForKeys();
     const std::uint16_t key = ReadInput(-1);  // no time limit: a resize ends the wait at once
@@ -71,6 +83,10 @@ void LetTimePass(std::uint32_t hundredths, bool key_ends_it) {
   if (key == 0) return;
   key_waiting = true;
   waiting_key = key;
+}
+
+void TakeFileChanges(bool take) {
+  taking_changes = take;
 }
 
 // --- platform.h: clock ---

@@ -68,13 +68,34 @@ void TakeNewSize() {
   }
 }
 
-// The next byte of the terminal within milliseconds (-1: no limit), as getch gives it: ERR when
-// none came, KEY_RESIZE after a resize; curses' keys and mouse events too where curses reads.
-int NextInput(int milliseconds) {
-  if (!reads_directly) {
-    timeout(milliseconds);
-    return getch();
+// What NextInput gives when the watched file changed.
+constexpr int kFileChanged = ERR - 1;
+// Where curses reads, the watched file is looked at this often while a wait lasts.
+constexpr int kCursesWatchSlice = 250;
+bool change_seen;  // the watched file changed while the release of a button was waited for
+
+// getch within milliseconds (-1: no limit), the watched file looked at between slices of it.
+int CursesInput(int milliseconds) {
+  const std::uint64_t start = MonotonicMilliseconds();
+  for (;;) {
+    int slice = milliseconds;
+    if (FileWatched()) {
+      if (TakeFileWatchReport()) return kFileChanged;
+      if (milliseconds < 0 || milliseconds > kCursesWatchSlice) slice = kCursesWatchSlice;
+    }
+    timeout(slice);
+    const int input = getch();
+    if (input != ERR || slice == milliseconds) return input;
+    const std::uint64_t passed = MonotonicMilliseconds() - start;
+    if (milliseconds >= 0 && passed >= static_cast<std::uint64_t>(milliseconds)) return ERR;
   }
+}
+
+// The next byte of the terminal within milliseconds (-1: no limit), as getch gives it: ERR when
+// none came, KEY_RESIZE after a resize, kFileChanged when the watched file changed; curses' keys
+// and mouse events too where curses reads.
+int NextInput(int milliseconds) {
+  if (!reads_directly) return CursesInput(milliseconds);
   for (bool waited = false;;) {
     if (resized) {
       TakeNewSize();
@@ -86,10 +107,16 @@ int NextInput(int milliseconds) {
     if (count == 0 || (errno != EAGAIN && errno != EINTR) || waited || milliseconds == 0) {
       return ERR;  // the time is up, or the terminal has hung up (seen by CheckTerminalInput)
     }
-    pollfd watch[2] = {{input_descriptor, POLLIN, 0}, {resize_pipe[0], POLLIN, 0}};
-    const int ready = poll(watch, 2, milliseconds);
+    pollfd watch[3] = {{input_descriptor, POLLIN, 0},
+                       {resize_pipe[0], POLLIN, 0},
+                       {FileWatchDescriptor(), POLLIN, 0}};  // -1: none, which poll passes over
+    const int ready = poll(watch, 3, milliseconds);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) return ERR;
+    if ((watch[2].revents & POLLIN) != 0) {
+      if (TakeFileWatchReport()) return kFileChanged;
+      if (watch[0].revents == 0 && watch[1].revents == 0) continue;  // another file's news
+    }
     waited = (watch[1].revents & POLLIN) == 0;  // a resize's wake-up does not use up the wait
   }
 }
@@ -263,6 +290,10 @@ void ShowScreenForKeys() {
 
 // The terminal's own answer to one wait for input: a PC key code, or 0 for none.
 std::uint16_t ReadPlatformInput(int wait_milliseconds) {
+  if (change_seen) {
+    change_seen = false;
+    return kFileChangeKey;
+  }
   for (;;) {
     std::uint16_t key = 0;
     KeyStep step = TakeKey(parser, key);
@@ -285,6 +316,8 @@ std::uint16_t ReadPlatformInput(int wait_milliseconds) {
       } else {
         PassKeyDelay(parser);
       }
+    } else if (input == kFileChanged) {
+      return kFileChangeKey;
     } else if (input == KEY_RESIZE) {
       cell_screen.repaint = true;
       // On the user's screen the resize must not bring full-screen mode back by itself.
@@ -315,6 +348,7 @@ void TakeMouseRelease() {
     const std::uint64_t now = MonotonicMilliseconds();
     if (now >= deadline) break;
     const int input = NextInput(static_cast<int>(deadline - now));
+    if (input == kFileChanged) change_seen = true;
     if (input == ERR) break;
     if (input >= 0 && input <= 0xFF) PutKeyByte(parser, static_cast<Byte>(input));
   }

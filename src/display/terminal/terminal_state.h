@@ -92,3 +92,15 @@ void TakeMouseRelease();
 // ConsoleReadLine on a terminal (a descriptor open for reading and writing); at the end of input
 // it writes a line end there, since the terminal echoed none.
 int ReadConsoleLine(int terminal, Byte* buffer, int capacity);
+
+// --- terminal_file_watch.cpp ---
+
+// Whether WatchFile watches a file.
+bool FileWatched();
+
+// The descriptor that becomes readable when the watched file may have changed, or -1 where
+// there is none (nothing watched, or a system that must look at the file's status instead).
+int FileWatchDescriptor();
+
+// Takes what the watch has reported since: whether the watched file changed. Never blocks.
+bool TakeFileWatchReport();

@@ -83,8 +83,15 @@ std::uint16_t ReadPlatformInput(int milliseconds) {
         if (now >= deadline) return 0;
         left = static_cast<DWORD>(deadline - now);
       }
-      const DWORD woken = WaitForSingleObject(input, left);
+      const HANDLE watch = FileWatchHandle();
+      const HANDLE handles[2] = {input, watch};
+      const DWORD woken =
+          WaitForMultipleObjects(watch != INVALID_HANDLE_VALUE ? 2 : 1, handles, FALSE, left);
       if (woken == WAIT_TIMEOUT) return 0;
+      if (woken == WAIT_OBJECT_0 + 1) {
+        if (TakeFileWatchReport()) return kFileChangeKey;
+        continue;
+      }
       if (woken != WAIT_OBJECT_0) FailIo("read", "console", 0, "the console's input failed");
       continue;
     }

@@ -39,3 +39,13 @@ void SetInputMode(InputMode mode);
 // Gives the console back as the program found it: the user's buffer shown, the input's modes.
 // Called from the control handler's thread too, so it only makes console calls.
 void RestoreConsole();
+
+// --- windows_file_watch.cpp ---
+
+// The change notification that is signalled when the watched file may have changed, or
+// INVALID_HANDLE_VALUE while nothing is watched.
+HANDLE FileWatchHandle();
+
+// Takes what the notification reported, and waits for the next: whether the watched file
+// changed.
+bool TakeFileWatchReport();
