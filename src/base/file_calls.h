@@ -46,11 +46,21 @@ inline int RegularFileOrClose(int descriptor) {
 
 // Opens a regular file to read (binary); -1 with errno otherwise: EISDIR for a directory, which
 // Windows refuses as access denied, EINVAL for anything else that is no regular file, ENOENT for
-// a name Windows cannot have (a '?' in it, say).
+// a name Windows cannot have (a '?' in it, say). Others may still write, rename or remove the
+// file meanwhile, as on POSIX: a build can rename a new database onto the one a reader has open.
 inline int OpenRegularFileToRead(const char* name) {
   const wchar_t* wide = WideFileName(name);
   if (wide == nullptr) return -1;
-  const int descriptor = _wopen(wide, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  HANDLE file =
+      CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  int descriptor = -1;
+  if (file == INVALID_HANDLE_VALUE) {
+    errno = ErrnoOf(GetLastError());
+  } else {
+    descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) CloseHandle(file);
+  }
   if (descriptor < 0) {
     const int error = errno;  // the look at the name must not change it
     struct _stat64 file {};

@@ -276,6 +276,40 @@ TEST_F(WineTest, AKilledToolLeavesNoPartialFile) {
   EXPECT_FALSE(partial());
 }
 
+// The reader has its database open while it is built anew beside it and renamed over it (by
+// the Linux tool: wine, as Windows, refuses a rename onto a file that is open) and then written
+// in place: the reader shows each new database by itself.
+TEST_F(WineTest, TheReaderFollowsARebuild) {
+  ScratchDirectory directory;
+  const auto source = [](const std::string& word) {
+    return "@database " + word + "\n\n@section main: Главное меню " + word + "\n  текст\n";
+  };
+  for (const char* word : {"Старое", "Новое", "Третье"}) {
+    directory.Write(std::string(word) + ".ovh", source(word));
+  }
+  const auto build = [&](const char* word, const char* output) {
+    const std::string command = "'" OVRIN_BUILD_DIRECTORY "/ovrin-db' build '" + directory.path +
+                                word + ".ovh' -o '" + directory.path + output + "'";
+    return std::system(command.c_str());
+  };
+  ASSERT_EQ(build("Старое", "help.db"), 0);
+  auto session = Start("'" + directory.path + "help.db'");
+  ASSERT_TRUE(session->WaitForText("Главное меню Старое", kStartTime)) << session->Capture();
+  session->WaitUntilStable();
+  ASSERT_EQ(build("Новое", "help.db"), 0);
+  EXPECT_TRUE(session->WaitForText("Главное меню Новое", Milliseconds(10000)))
+      << session->Capture();
+  ASSERT_EQ(build("Третье", "third.db"), 0);
+  {
+    std::ofstream in_place(directory.path + "help.db", std::ios::binary | std::ios::trunc);
+    in_place << std::ifstream(directory.path + "third.db", std::ios::binary).rdbuf();
+  }
+  EXPECT_TRUE(session->WaitForText("Главное меню Третье", Milliseconds(10000)))
+      << session->Capture();
+  session->SendKeys({"F10"});
+  EXPECT_EQ(session->WaitForExit(), std::optional<int>(7)) << session->Capture();
+}
+
 TEST_F(WineTest, AMissingDatabaseIsABoxAndStatus7) {
   ScratchDirectory program;
   auto session = Start("", 80, 25, CopyReader(program, false));

@@ -55,7 +55,14 @@ HANDLE FileWatchHandle() {
 
 bool TakeFileWatchReport() {
   if (notification == INVALID_HANDLE_VALUE) return false;
+  // A file written in place reports while it is written: the reader looks once the writes have
+  // stopped for a moment (at most a second or two of them are waited out).
+  constexpr DWORD kQuiet = 100;
   FindNextChangeNotification(notification);
+  for (int wait = 0; wait < 20 && WaitForSingleObject(notification, kQuiet) == WAIT_OBJECT_0;
+       ++wait) {
+    FindNextChangeNotification(notification);
+  }
   WIN32_FILE_ATTRIBUTE_DATA now{};
   if (!LookAtFile(now)) {
     seen = false;  // gone for the moment: the file that comes next is a change
