@@ -62,12 +62,17 @@ class ReloadTest : public testing::Test {
     ResetReader();
   }
 
-  // The database file replaced as ovrin-db replaces it: written beside, renamed over.
+  // The database file replaced as ovrin-db replaces it: written beside, renamed over. Windows
+  // refuses a rename onto a file that is open, so there it is written in place.
   std::function<void()> RenameOver(const WriterDatabase& db) {
+#ifdef _WIN32
+    return WriteInPlace(db);
+#else
     return [this, db] {
       WriteDatabaseFile(db, directory_.path + "new.db");
       fs::rename(NativePath(directory_.path + "new.db"), NativePath(file_));
     };
+#endif
   }
   // The database file written anew where it is.
   std::function<void()> WriteInPlace(const WriterDatabase& db) {
@@ -214,6 +219,10 @@ TEST_F(ReloadTest, AFileThatWouldNotShowChangesNothing) {
 }
 
 TEST_F(ReloadTest, TheOldDatabaseStaysReadableAfterAJunkReplacement) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows refuses a rename onto the open database, and junk written in place is "
+                  "that database itself";
+#endif
   Press(kIntoTheLongOne);
   ChangeWatchedFile([this] {
     WriteBytes(directory_.path + "junk", "junk");
