@@ -59,6 +59,9 @@ colours = max(curses.tigetnum('colors'), 0)
 out['setaf_len'] = [n('setaf', k) for k in range(colours)]
 out['setab_len'] = [n('setab', k) for k in range(colours)]
 out['rep_len'] = [n('rep', ord('x'), k) - 1 if out['rep'] else None for k in range(C + 1)]
+# sgr's bytes for each set of (bold, dim, underline, blink, reverse), as curses sends it.
+out['sgr_len'] = [n('sgr', 0, (k >> 2) & 1, (k >> 4) & 1, (k >> 3) & 1, (k >> 1) & 1, k & 1, 0, 0,
+                    0) for k in range(32)]
 print(json.dumps(out))
 """ % (ROWS, COLUMNS)
 
@@ -193,6 +196,40 @@ def sgr_cost(p, q, caps):
     return min(options) if options else 10 ** 6
 
 
+def curses_sgr_cost(p, q, caps):
+    """Bytes of the change of pen p into pen q as ncurses makes it: a change of the attributes
+    sets them all anew (sgr, or sgr0 and the attributes turned on) and the colours after it; a
+    change of colour sends the pair whole, foreground and background."""
+    if p == q:
+        return 0
+
+    def length(name):
+        value = caps.get(name)
+        return len(value) if value else 0
+
+    def colour(lengths, value, default):
+        if value is None:
+            return default
+        return lengths[value] if value < len(lengths) else 10 ** 6
+
+    cost = 0
+    if p[2:] != q[2:]:
+        attributes = q[2:]
+        index = sum(1 << k for k, on in enumerate(attributes[:5]) if on)
+        if caps["sgr_len"][index] is not None:
+            cost += caps["sgr_len"][index]
+        else:
+            cost += length("sgr0") + sum(length(name) for k, name in _ATTRIBUTES
+                                         if q[k])
+        p = (None, None) + tuple(q[2:])
+    if (p[0], p[1]) != (q[0], q[1]):
+        op = length("op")
+        if (q[0] is None or q[1] is None) and (p[0], p[1]) != (None, None):
+            cost += op
+        cost += colour(caps["setaf_len"], q[0], 0) + colour(caps["setab_len"], q[1], 0)
+    return cost
+
+
 def uncounted_tail(data, caps, cursor_hidden):
     """The bytes at the end of a key's output that are not counted: the attribute reset that
     ends every update of ncurses, and before it the move of a hidden cursor to the place screen
@@ -263,8 +300,12 @@ def _satisfies(pen, cell):
 # --- Pricing ---
 
 class Pricer:
-    def __init__(self, caps):
+    """Prices a change. With curses_way, as ncurses can send it: the attributes and colours as
+    curses_sgr_cost, a blank in its own colours, no REP for a character past U+00FF."""
+
+    def __init__(self, caps, curses_way=False):
         self.caps = caps
+        self.curses_way = curses_way
         self.colours = caps["colors"] if caps["colors"] and caps["colors"] > 0 else 0
 
     def _len(self, name):
@@ -349,6 +390,8 @@ class Pricer:
 
     def _pen_for(self, pen, cell):
         """The pen a cell is written with and the SGR bytes it takes."""
+        if self.curses_way:
+            return cell[1], curses_sgr_cost(pen, cell[1], self.caps)
         if _satisfies(pen, cell):
             return pen, 0
         wanted = cell[1]
@@ -372,9 +415,16 @@ class Pricer:
 
     def _erase_pen(self, pen, cell):
         """The pen (and its SGR bytes) in which EL or ECH clears to the cell's look."""
+        if not _is_blank(cell):
+            return None, None
+        background = _visible_background(cell[1])
+        if self.curses_way:
+            # curses sets the cell's own pen first.
+            if not self.caps["bce"] and background is not None:
+                return None, None
+            return cell[1], curses_sgr_cost(pen, cell[1], self.caps)
         if self._can_erase(pen, cell):
             return pen, 0
-        background = _visible_background(cell[1])
         if not self.caps["bce"] and background is not None:
             return None, None
         fg, _, bold, dim, underline, blink, _ = pen
@@ -451,7 +501,7 @@ class Pricer:
         write_pen, sgr = self._pen_for(pen, cell)
         plain = sgr + n * self._char_bytes(cell)
         best = (plain, write_pen, (r, c + n))
-        if n >= 2 and self.caps["rep"]:
+        if n >= 2 and self.caps["rep"] and not (self.curses_way and ord(cell[0]) > 0xFF):
             repeated = sgr + self._char_bytes(cell) + self.caps["rep_len"][n - 1]
             if repeated < best[0]:
                 best = (repeated, write_pen, (r, c + n))

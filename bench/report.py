@@ -87,7 +87,7 @@ def build_rows(reader, terminal):
 
     bounds = terminal.get("bounds")
     if bounds:
-        worst_ratio = max(ours / bound for rows in bounds.values() for _, ours, bound in rows)
+        worst_ratio = max(r[1] / r[2] for rows in bounds.values() for r in rows)
         rows.append((f"Terminal bytes, every key against its lower bound under {len(bounds)} "
                      "TERMs (the table below): the worst", "—", "—", f"{worst_ratio:.2f}",
                      "ratio ≤ 1.10", "yes" if worst_ratio <= 1.10 else "**no**"))
@@ -177,19 +177,26 @@ def build_rows(reader, terminal):
 
 
 def bound_table(bounds):
-    """Each key's bytes under each TERM beside the lower bound of its change."""
+    """Each key's bytes under each TERM beside the lower bound of its change, and in brackets
+    the ratio to the bound within what ncurses can send (bench/bound.py, curses_way)."""
     terms = list(bounds)
-    header = ["Key", *(f"{t}: ovrin / bound" for t in terms), "worst ratio", "goal", "met"]
+    header = ["Key", *(f"{t}: ovrin / bound (/ curses' bound)" for t in terms), "worst ratio",
+              "goal", "met", "worst against curses' bound"]
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
-    for index, (name, _, _) in enumerate(bounds[terms[0]]):
-        cells, ratios = [], []
+    for index, first in enumerate(bounds[terms[0]]):
+        cells, ratios, curses_ratios = [], [], []
         for t in terms:
-            _, ours, bound = bounds[t][index]
+            _, ours, bound, *rest = bounds[t][index]
             ratios.append(ours / bound)
-            cells.append(f"{ours:,} / {bound:,} B = {ours / bound:.2f}")
+            cell = f"{ours:,} / {bound:,} B = {ours / bound:.2f}"
+            if rest:
+                curses_ratios.append(ours / rest[0])
+                cell += f" ({ours / rest[0]:.2f})"
+            cells.append(cell)
         worst = max(ratios)
-        lines.append("| " + " | ".join([name, *cells, f"{worst:.2f}", "≤ 1.10",
-                                        "yes" if worst <= 1.10 else "**no**"]) + " |")
+        lines.append("| " + " | ".join([
+            first[0], *cells, f"{worst:.2f}", "≤ 1.10", "yes" if worst <= 1.10 else "**no**",
+            f"{max(curses_ratios):.2f}" if curses_ratios else "—"]) + " |")
     return "\n".join(lines)
 
 

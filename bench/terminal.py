@@ -362,9 +362,10 @@ def raw_bytes(pane, upto):
 class BoundSession:
     """One reader under one TERM: each key's bytes beside the lower bound of its change."""
 
-    def __init__(self, tmux, argv, cwd, term, pricer):
+    def __init__(self, tmux, argv, cwd, term, pricer, curses_pricer):
         self.term = term
         self.pricer = pricer
+        self.curses_pricer = curses_pricer  # the bound within what ncurses can send
         self.pane = Pane(tmux, ["env", f"TERM={term}", *argv], cwd)
         self.rows = []
 
@@ -377,14 +378,15 @@ class BoundSession:
         after = lower_bound.parse_capture(pane.capture(colours=True))
         cursor, visible = cursor_state(pane)
         bound = self.pricer.first_frame(after, cursor, visible, mouse=True)
+        curses_bound = self.curses_pricer.first_frame(after, cursor, visible, mouse=True)
         written -= lower_bound.uncounted_tail(raw_bytes(pane, written), self.pricer.caps,
                                               not visible)
-        self.rows.append((name, written, bound))
+        self.rows.append((name, written, bound, curses_bound))
 
     def key(self, name, *keys, literal=False):
         """Bytes and bound of keys, each sent and answered in turn; one row for them all."""
         pane = self.pane
-        ours = bound = 0
+        ours = bound = curses_bound = 0
         for key in keys:
             before_text = pane.capture(colours=True)
             cursor, visible = cursor_state(pane)
@@ -400,10 +402,12 @@ class BoundSession:
             final, shown = cursor_state(pane)
             ours += written - lower_bound.uncounted_tail(raw_bytes(pane, since + written)[since:],
                                                          self.pricer.caps, not shown)
-            bound += self.pricer.bound(lower_bound.parse_capture(before_text),
-                                       lower_bound.parse_capture(after_text), cursor, final,
-                                       tracker.pen, visible, shown)
-        self.rows.append((name, ours, bound))
+            screens = (lower_bound.parse_capture(before_text),
+                       lower_bound.parse_capture(after_text))
+            bound += self.pricer.bound(*screens, cursor, final, tracker.pen, visible, shown)
+            curses_bound += self.curses_pricer.bound(*screens, cursor, final, tracker.pen,
+                                                     visible, shown)
+        self.rows.append((name, ours, bound, curses_bound))
         return after_text
 
     def scroll(self, name, count=3):
@@ -435,17 +439,19 @@ def pattern_letters(text, minimum=8, skip=40):
 
 def bound_sessions(tmux, sample_dir, viewer_dir, viewer_text, cwd):
     """Under each TERM: the first frame (sample) and the keys on the viewer database, each with
-    our bytes and the lower bound. {term: [(key, bytes, bound)]}"""
+    our bytes, the lower bound and the bound within what ncurses can send.
+    {term: [(key, bytes, bound, curses_bound)]}"""
     with open(viewer_text, encoding="utf-8") as f:
         text_pattern = pattern_letters(f.read())
 
     def session(term):
-        pricer = lower_bound.Pricer(lower_bound.capabilities(term))
-        sample = BoundSession(tmux, [os.path.join(sample_dir, "ovrin")], cwd, term, pricer)
+        caps = lower_bound.capabilities(term)
+        pricers = (lower_bound.Pricer(caps), lower_bound.Pricer(caps, curses_way=True))
+        sample = BoundSession(tmux, [os.path.join(sample_dir, "ovrin")], cwd, term, *pricers)
         sample.first_frame("first frame (sample, subsection 1)")
         rows = sample.rows
         sample.close()
-        viewer = BoundSession(tmux, [os.path.join(viewer_dir, "ovrin")], cwd, term, pricer)
+        viewer = BoundSession(tmux, [os.path.join(viewer_dir, "ovrin")], cwd, term, *pricers)
         viewer.pane.go()
         viewer.pane.wait_quiet(0, quiet=FIRST_FRAME_QUIET, silence=10.0)
         screen = viewer.key("Right: link move", "Right")
