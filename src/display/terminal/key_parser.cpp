@@ -55,9 +55,15 @@ constexpr Fallback kFallbacks[] = {
     {"\033On", key::kDel},         {"\033OM", key::kEnter},  // keypad Enter
 };
 
-// Whether the first length bytes of a and b agree.
+// Whether the first length bytes of a and b agree. Nearly all sequences begin alike (ESC [ or
+// ESC O), so the last byte is compared first: it tells most of them apart at once.
 bool SameStart(const Byte* a, const Byte* b, int length) {
-  return std::memcmp(a, b, static_cast<std::size_t>(length)) == 0;
+  if (length == 0) return true;
+  if (a[length - 1] != b[length - 1]) return false;
+  for (int k = 0; k < length - 1; ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
 }
 
 void DropHeld(KeyParser& parser, int count) {

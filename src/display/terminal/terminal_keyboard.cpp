@@ -243,14 +243,16 @@ void StartKeyboard() {
   // The key sequences curses knows are the entry's key capabilities (those named k...), the
   // standard ones and the entry's own; each is looked up for the code curses gives it, which is
   // cheaper than asking curses for the sequences of every code, a walk of all it knows each.
+  // The values are read from the entry in place: tigetstr would search for each name.
   const TERMTYPE& entry = cur_term->type;
-  const int standard = StandardStringCount();
-  for (int k = 0; k < standard + entry.ext_Strings; ++k) {
+  int standard = entry.num_Strings - entry.ext_Strings;
+  if (standard > StandardStringCount()) standard = StandardStringCount();
+  for (int k = 0; k < entry.num_Strings; ++k) {
     const char* name = k < standard
                            ? strnames[k]
                            : entry.ext_Names[entry.ext_Booleans + entry.ext_Numbers + k - standard];
     if (name == nullptr || name[0] != 'k') continue;
-    const char* sequence = tigetstr(name);
+    const char* sequence = entry.Strings[k];
     if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) continue;
     const int code = key_defined(sequence);
     if (code <= 0) continue;
