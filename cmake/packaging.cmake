@@ -59,9 +59,9 @@ install(CODE [[
   file(CREATE_LINK "../ovrin.tmLanguage.json"
        "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/ovrin/vscode/ovrin.tmLanguage.json" SYMBOLIC)
 ]])
-# Two findings of lintian that hold by design: curses is linked into the reader statically, so
-# that it needs nothing but libc, and the database's name, which the reader opens, looks like
-# an editor's backup to lintian. Only the Debian package holds them: a component that a plain
+# Three findings of lintian that hold by design: curses and the C library are linked into the
+# reader statically, so that it maps no shared library (see src/display/terminal/CMakeLists.txt),
+# and the database's name, which the reader opens, looks like an editor's backup to lintian. Only the Debian package holds them: a component that a plain
 # `cmake --install` leaves out, and that the package asks for below.
 install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides RENAME ovrin
         COMPONENT debian EXCLUDE_FROM_ALL)
