@@ -263,6 +263,63 @@ const Byte* LayOutLine(const StreamReader& reader, TextLine spare, int& shift) {
 
 namespace {
 
+// Where the long lines that a partial decode passed over end: by the file offset a line begins
+// at (a line's reading from its beginning on is the same whoever reads it), the offset of its
+// FCh or of the stream's FFh. Entries that share long lines, or begin inside them, read each once.
+constexpr int kLineEndsKept = 4096;  // a power of 2
+constexpr long long kLongLine = kRecordSize;
+
+struct LineEnd {
+  long long begin;  // -1 = none
+  long long end;
+};
+
+struct LineEnds {
+  std::uint32_t opening;  // the database they were found in
+  LineEnd ends[kLineEndsKept];
+};
+
+LineEnds line_ends;
+
+LineEnd& LineEndSlot(long long begin) {
+  if (line_ends.opening != DatabaseOpening()) {
+    line_ends.opening = DatabaseOpening();
+    for (LineEnd& end : line_ends.ends)
+      end = LineEnd{-1, -1};
+  }
+  const auto hash = static_cast<std::uint64_t>(begin) * 0x9E3779B97F4A7C15u;
+  return line_ends.ends[hash >> 52 & (kLineEndsKept - 1)];
+}
+
+// Reads on through the record without events while nothing read can reach the text: references,
+// whose entries have no room, and once every column is filled, characters and marks too. Stops
+// before any other byte (the line's or stream's end among them) and at the record's end.
+void SkimLine(StreamReader& r) {
+  const bool filled = r.column >= kLineWidth;
+  while (r.position < kRecordSize) {
+    if (r.reference_state > 0) {
+      r.reference_state = r.reference_state == 3 ? 0 : r.reference_state + 1;
+      ++r.position;
+      continue;
+    }
+    if (filled) {
+      r.position += PlainRunLength(r.bytes + r.position, kRecordSize - r.position);
+      if (r.position >= kRecordSize) return;
+    }
+    // References one after the other, whole in the record, at a step each.
+    while (r.position + 4 <= kRecordSize && r.bytes[r.position] == kLinkMark)
+      r.position += 4;
+    if (r.position >= kRecordSize) return;
+    const Byte byte = r.bytes[r.position];
+    if (byte == kLinkMark) {
+      r.reference_state = 1;
+    } else if (!filled || byte == kLineEndCode || byte == kStreamEndCode) {
+      return;
+    }
+    ++r.position;
+  }
+}
+
 // DecodeSubsection, to the stream's end (whole) or only as far as anything can still be shown.
 void Decode(std::int16_t& record, std::int16_t position, RecordBuffer& buffer, TextBuffer& text,
             LinkTable& links, bool whole) {
@@ -279,8 +336,41 @@ void Decode(std::int16_t& record, std::int16_t position, RecordBuffer& buffer, T
   Decoder d{text, links, 1, 1};
   StreamReader reader;
   StartStream(reader, buffer.bytes, position);
+  long long line_begin = -1;  // the file offset of the line being read
+  long long skim_begin = -1;  // where passing over it began
   for (;;) {
-    switch (NextEvent(reader)) {
+    const long long record_start = (static_cast<long long>(record) - 1) * kRecordSize;
+    // A partial decode passes over what of a line cannot be shown: once no more of its
+    // references has room, its references, and once its columns are filled, all of it.
+    if (!whole && !reader.in_title && !reader.line_ended &&
+        (reader.block ? block_link_count >= kMaxBlockLinks : links.count >= kMaxLinks)) {
+      if (skim_begin < 0) skim_begin = record_start + reader.position;
+      if (reader.column >= kLineWidth && line_begin >= 0) {
+        const LineEnd& known = LineEndSlot(line_begin);
+        if (known.begin == line_begin && known.end > record_start + reader.position) {
+          const auto end_record = static_cast<std::int16_t>(known.end / kRecordSize + 1);
+          if (end_record != record) {
+            record = end_record;
+            ReadRecord(record, buffer);
+          }
+          reader.bytes = buffer.bytes;
+          reader.position = static_cast<int>(known.end % kRecordSize);
+          reader.reference_state = 0;
+        }
+      }
+      SkimLine(reader);
+    }
+    const StreamEvent event = NextEvent(reader);
+    if (event == StreamEvent::kLineEnd || event == StreamEvent::kStreamEnd) {
+      const long long end =
+          (static_cast<long long>(record) - 1) * kRecordSize + reader.position - 1;
+      if (skim_begin >= 0 && line_begin >= 0 && end - skim_begin >= kLongLine) {
+        LineEndSlot(line_begin) = LineEnd{line_begin, end};
+      }
+      skim_begin = -1;
+      line_begin = end + 1;
+    }
+    switch (event) {
       case StreamEvent::kRecordEnd:
         if (record == INT16_MAX) FailDatabaseRead("record past the end of the file");
         ++record;
@@ -289,6 +379,7 @@ void Decode(std::int16_t& record, std::int16_t position, RecordBuffer& buffer, T
         break;
       case StreamEvent::kTitleEnd:
         std::memcpy(text.title, reader.line, kLineWidth);
+        line_begin = (static_cast<long long>(record) - 1) * kRecordSize + reader.position;
         break;
       case StreamEvent::kLink:
         AddLink(d, reader);

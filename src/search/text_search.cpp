@@ -19,25 +19,6 @@ namespace {
 
 constexpr std::int16_t kBoxTopRow = 8;
 
-struct FoldTable {
-  Byte to[256];
-};
-
-constexpr FoldTable MakeFoldTable() {
-  FoldTable table{};
-  for (int c = 0; c < 256; ++c)
-    table.to[c] = static_cast<Byte>(c);
-  for (int c = 'A'; c <= 'Z'; ++c)
-    table.to[c] = static_cast<Byte>(c - 'A' + 'a');
-  for (int c = 0x80; c <= 0x8F; ++c)  // А to П: а to п
-    table.to[c] = static_cast<Byte>(c + 0x20);
-  for (int c = 0x90; c <= 0x9F; ++c)  // Р to Я: р to я, after the pseudographics
-    table.to[c] = static_cast<Byte>(c + 0x50);
-  return table;
-}
-
-constexpr FoldTable kFold = MakeFoldTable();
-
 // A position in a subsection's text, in the order the search goes: the title (line 0), then
 // line after line, column after column.
 constexpr int Position(int line, int column) {
@@ -162,25 +143,6 @@ void PlaceMatch(const TextMatch& match, const TextBuffer& text, const LinkTable&
 }
 
 }  // namespace
-
-Byte FoldCase(Byte c) {
-  return kFold.to[c];
-}
-
-int FindInLine(const Byte* line, int width, const Byte* pattern, int length, int from, int to,
-               bool forwards) {
-  const int first = std::max(from, 1);
-  const int last = std::min(to - 1, width - length + 1);
-  if (length <= 0 || first > last) return 0;
-  for (int n = 0; n <= last - first; ++n) {
-    const int j = forwards ? first + n : last - n;
-    int k = 0;
-    while (k < length && kFold.to[line[j - 1 + k]] == kFold.to[pattern[k]])
-      ++k;
-    if (k == length) return j;
-  }
-  return 0;
-}
 
 bool SearchText(const SubsectionDirectory& directory, std::int16_t current, std::int16_t top_line,
                 std::int16_t command, TextMatch& match, std::int16_t& match_top_line,

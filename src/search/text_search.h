@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "database/help_types.h"
+#include "search/line_match.h"
 
 // Where a text search found its pattern: line 0 is the title; column and length in characters.
 struct TextMatch {
@@ -13,15 +14,6 @@ struct TextMatch {
   std::int16_t column;
   std::int16_t length;
 };
-
-// The letter a character compares as: Latin A-Z as a-z, Cyrillic А-Я as а-я (code page 866);
-// every other character as it is.
-Byte FoldCase(Byte c);
-
-// The first (forwards) or last (backwards) column j of a match of pattern[0..length) in the
-// width characters of line, with from <= j < to; 0 when there is none. Both are folded alike.
-int FindInLine(const Byte* line, int width, const Byte* pattern, int length, int from, int to,
-               bool forwards);
 
 // command kTextSearchCode: ask for a pattern, then search forwards from the top line of the
 // page; kTextSearchOnCode / kTextSearchBackCode: the last pattern again, forwards or backwards

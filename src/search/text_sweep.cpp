@@ -9,7 +9,7 @@
 #include "database/database_format.h"
 #include "database/subsection_decoder.h"
 #include "display/char_fields.h"
-#include "search/text_search.h"
+#include "search/line_match.h"
 
 namespace {
 

@@ -128,12 +128,8 @@ std::vector<Shown> ShowAll(const std::string& file, const std::string& bytes, in
     for (int line = 1; line <= text->count; ++line)
       shown.lines.emplace_back(text->lines[line], text->lines[line] + kLineWidth);
     shown.links.assign(links->entries + 1, links->entries + 1 + links->count);
-    int main_lines = 0;
-    int block_lines = 0;
-    for (const ScannedLine& line : s.lines)
-      (line.block ? block_lines : main_lines) += 1;
-    main_lines = std::min(main_lines, kMaxLines);
-    block_lines = std::min(block_lines, kMaxBlockLines);
+    const int main_lines = std::min(s.main_lines, kMaxLines);
+    const int block_lines = std::min(s.block_lines, kMaxBlockLines);
     int separator = FilledMainLines(main_lines, block_lines) + 1;
     if (block_lines > 0 && separator <= kMaxLines) shown.separator = separator;
   }

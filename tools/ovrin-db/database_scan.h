@@ -1,11 +1,15 @@
 // Reading a database file's bytes without the reader's I/O: the header, the directory and each
-// subsection's stream line by line as stored (before centring and block layout), read with the
-// decoder's own ReadStream, with every problem of the format found on the way. The scan reads
-// the file in place, record by record, and never past the last record a directory entry can
-// name, so a huge file costs no more than a small one. It never ends the process; decoding a
-// subsection it found readable goes through the reader's I/O.
+// subsection's stream as stored (before centring and block layout), read with the decoder's own
+// ReadStream, with every problem of the format found on the way. Every stream is read alongside
+// the others, record after record, and readings that have come to the same line of the file go
+// on as one: however many entries name one stream, or wherever inside another they begin, the
+// file is read about once, and no more is kept of a stream than the reader can show (the rest
+// counted). The scan never reads past the last record a directory entry can name and never ends
+// the process; decoding a subsection it found readable goes through the reader's I/O.
 #pragma once
 
+#include <bitset>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -14,20 +18,8 @@
 #include "database/help_types.h"
 #include "ovrin-db/diagnostics.h"
 
-// A reference as stored: the column is the one read (column counter + 1), before centring.
-struct ScannedLink {
-  int target = 0;
-  int length = 0;  // the length byte as a signed 8-bit number
-  int column = 1;
-};
-
-struct ScannedLine {
-  std::string text;  // the columns filled or skipped, at most 78
-  bool centred = false;
-  bool block = false;
-  std::vector<ScannedLink> links;
-  int dropped = 0;  // characters past column 78
-};
+// At most this many warnings about the lines of one subsection are listed; the rest are counted.
+inline constexpr int kLineWarningsListed = 20;
 
 struct ScannedSubsection {
   int number = 0;
@@ -39,8 +31,17 @@ struct ScannedSubsection {
   long end = 0;           // one past the FFh, or the file's readable size
   std::string title;      // first 78 title bytes
   int title_length = 0;   // all title bytes
-  std::vector<ScannedLine> lines;
-  bool unfinished_line = false;  // bytes between the last FCh and FFh
+  // Every line the stream ends, of each kind, and the references on them.
+  int main_lines = 0;
+  int block_lines = 0;
+  int links = 0;
+  int block_links = 0;
+  // Of the lines the reader can keep (the first 218 main, the first 16 additional): which are
+  // marked centred.
+  std::bitset<kMaxLines> main_centred;
+  std::bitset<kMaxBlockLines> block_centred;
+  std::vector<std::int16_t> targets;  // of the first 256 references on ended lines
+  bool unfinished_line = false;       // bytes between the last FCh and FFh
 };
 
 struct ScannedDatabase {

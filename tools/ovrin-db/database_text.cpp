@@ -7,19 +7,17 @@
 #include <memory>
 #include <sstream>
 
+#include "database/database_file.h"
 #include "database/database_format.h"
 #include "display/cp866.h"
 #include "ovrin-db/text_codes.h"
+#include "search/text_sweep.h"
 
 int SeparatorLine(const ScannedSubsection& subsection, const TextBuffer& text) {
-  int main_lines = 0;
-  int block_lines = 0;
-  for (const ScannedLine& line : subsection.lines)
-    ++(line.block ? block_lines : main_lines);
   // The decoder keeps at most this many of each kind, and draws the separator after the
   // main lines padded to the first page.
-  main_lines = std::min(main_lines, kMaxLines);
-  block_lines = std::min(block_lines, kMaxBlockLines);
+  const int main_lines = std::min(subsection.main_lines, kMaxLines);
+  const int block_lines = std::min(subsection.block_lines, kMaxBlockLines);
   if (block_lines == 0) return 0;
   int separator = FilledMainLines(main_lines, block_lines) + 1;
   if (separator > text.count) return 0;
@@ -89,7 +87,7 @@ int SubsectionNumberOf(const std::string& text) {
 }
 
 int ListShownSubsections(const std::string& command, const std::string& file, std::ostream& err,
-                         const SubsectionLister& list) {
+                         const SubsectionLister& list, const std::string& sought) {
   ScannedDatabase database;
   std::ostringstream reports;
   int errors = 0;
@@ -110,12 +108,23 @@ int ListShownSubsections(const std::string& command, const std::string& file, st
         << ": the stream is damaged, skipped\n";
     ++unreadable;
   }
+  const bool swept = !sought.empty();
+  if (swept) {
+    auto buffer = std::make_unique<RecordBuffer>();
+    auto directory = std::make_unique<SubsectionDirectory>();
+    Byte title[kTitleWidth];
+    ReadDirectory(*buffer, title, *directory);
+    StartTextSweep(*directory, reinterpret_cast<const Byte*>(sought.data()),
+                   static_cast<int>(sought.size()));
+    while (StepTextSweep()) {
+    }
+  }
   auto text = std::make_unique<TextBuffer>();
   auto links = std::make_unique<LinkTable>();
   bool found = false;
   for (int n = 1; n <= database.entries; ++n) {
     const ScannedSubsection& s = database.subsections[n];
-    if (!s.readable) continue;
+    if (!s.readable || (swept && !SweptHolds(n))) continue;
     DecodeScannedSubsection(s, *text, *links);
     found = list(n, s, *text, *links) || found;
   }

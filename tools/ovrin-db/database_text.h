@@ -45,7 +45,9 @@ using SubsectionLister = std::function<bool(int number, const ScannedSubsection&
 // Runs a listing for the subcommand command over every subsection of file that the reader can
 // show, in order of number. A file that cannot be read or is no database is reported on err, and
 // so is each subsection with text whose stream cannot be read, which is skipped (the scan's
-// other reports are left out, since the listings do not check databases). Returns the exit
-// status: found, nothing found, or an error, as grep has them.
+// other reports are left out, since the listings do not check databases). With a sought text
+// (code page 866), only the subsections whose text holds it, letters compared without case as
+// the reader's text search finds them in one pass over the file, are decoded and listed.
+// Returns the exit status: found, nothing found, or an error, as grep has them.
 int ListShownSubsections(const std::string& command, const std::string& file, std::ostream& err,
-                         const SubsectionLister& list);
+                         const SubsectionLister& list, const std::string& sought = "");

@@ -254,13 +254,9 @@ void WriteSubsection(const ScannedSubsection& s, const Named& named, const std::
   auto links = std::make_unique<LinkTable>();
   DecodeScannedSubsection(s, *text, *links);
   // Which shown lines are the block's: the decoder's layout over the lines the stream ended.
-  std::vector<bool> main_centred;
-  std::vector<bool> block_centred;
-  for (const ScannedLine& line : s.lines)
-    (line.block ? block_centred : main_centred).push_back(line.centred);
   const int count = text->count;
-  const int main_lines = std::min<int>(kMaxLines, static_cast<int>(main_centred.size()));
-  const int block_lines = std::min<int>(kMaxBlockLines, static_cast<int>(block_centred.size()));
+  const int main_lines = std::min(kMaxLines, s.main_lines);
+  const int block_lines = std::min(kMaxBlockLines, s.block_lines);
   int separator = 0;
   if (block_lines > 0 && FilledMainLines(main_lines, block_lines) + 1 <= kMaxLines) {
     separator = FilledMainLines(main_lines, block_lines) + 1;
@@ -272,10 +268,10 @@ void WriteSubsection(const ScannedSubsection& s, const Named& named, const std::
     ShownLine* line = nullptr;
     if (k <= main_shown) {
       line = &main[k - 1];
-      line->stored_centred = k <= static_cast<int>(main_centred.size()) && main_centred[k - 1];
+      line->stored_centred = k <= main_lines && s.main_centred[k - 1];
     } else if (separator > 0 && k > separator) {
       line = &block[k - separator - 1];
-      line->stored_centred = block_centred[k - separator - 1];
+      line->stored_centred = s.block_centred[k - separator - 1];
     }
     if (line != nullptr) line->text.assign(text->lines[k], text->lines[k] + kLineWidth);
   }

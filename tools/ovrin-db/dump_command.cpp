@@ -56,9 +56,7 @@ void DumpSubsection(const ScannedSubsection& s, std::ostream& out) {
   auto text = std::make_unique<TextBuffer>();
   auto links = std::make_unique<LinkTable>();
   DecodeScannedSubsection(s, *text, *links);
-  bool block = false;
-  for (const ScannedLine& line : s.lines)
-    block = block || line.block;
+  const bool block = s.block_lines > 0;
   out << "  title " << Quoted(std::string(text->title, text->title + kLineWidth)) << '\n';
   out << "  lines " << text->count << ", references " << links->count << ", additional block "
       << (block ? "yes" : "no") << '\n';

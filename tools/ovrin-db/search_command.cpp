@@ -122,6 +122,18 @@ int RunSearch(const Arguments& args, std::ostream& out, std::ostream& err) {
     return SearchSources(names, search.pattern, search.ignore_case, count, out, err);
   }
 
+  // What the reader's text search is given to pass over the file once: the pattern, or with
+  // -i its longest part without Ё and ё, which it does not take for one another.
+  std::string sought = search.pattern;
+  if (search.ignore_case) {
+    sought.clear();
+    for (std::size_t k = 0; k < search.pattern.size();) {
+      std::size_t end = search.pattern.find_first_of("\xF0\xF1", k);
+      if (end == std::string::npos) end = search.pattern.size();
+      if (end - k > sought.size()) sought = search.pattern.substr(k, end - k);
+      k = end + 1;
+    }
+  }
   return ListShownSubsections(
       "search", file, err,
       [&](int n, const ScannedSubsection& s, const TextBuffer& text, const LinkTable&) {
@@ -138,5 +150,6 @@ int RunSearch(const Arguments& args, std::ostream& out, std::ostream& err) {
         }
         if (count && matches > 0) out << file << ':' << n << ':' << matches << '\n';
         return matches > 0;
-      });
+      },
+      sought);
 }
