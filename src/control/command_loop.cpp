@@ -18,6 +18,7 @@
 #include "search/link_search.h"
 #include "search/text_search.h"
 #include "state/state_file.h"
+#include "viewer/colours.h"
 #include "viewer/command.h"
 #include "viewer/viewer.h"
 
@@ -29,6 +30,8 @@ static_assert(kKeyHint.length == 28);
 constexpr auto kSetMarkPrompt = Cp866(u8" Метка: буква a-z или A-Z ");
 constexpr auto kGoToMarkPrompt = Cp866(u8" К метке: буква ");
 constexpr int kPromptOffset = 6;
+constexpr int kNoticeOffset = kPromptOffset;
+static_assert(kNoticeOffset + kNoticeWidth < kKeyHintOffset);
 static_assert(kPromptOffset + kSetMarkPrompt.length < kKeyHintOffset);
 
 enum Stage { kDecode, kShow, kRedrawFrame };
@@ -91,6 +94,11 @@ void DrawMainFrame(const ProgramState& state) {
             state.frame_title_attribute, false);
   WriteText(w.bottom, w.left + kKeyHintOffset, w.bottom, w.left + kKeyHintOffset + 27,
             kKeyHint.bytes, state.frame_attribute, false);
+  if (state.notice_length > 0) {
+    WriteText(w.bottom, w.left + kNoticeOffset, w.bottom,
+              w.left + kNoticeOffset + state.notice_length - 1, state.notice, kNoticeAttribute,
+              false);
+  }
 }
 
 // Whether following a reference to target can show anything.
@@ -294,11 +302,32 @@ Stage GoToMarkedPlace(ProgramState& state) {
   return GoToPlace(state, place.subsection, place.top_line, place.selected_link, 0);
 }
 
+// A notice sent since, in code page 866 between two blanks, cut to the room it has (a character
+// the code page lacks shown as '?'); whether one came.
+bool TakeNewNotice(ProgramState& state) {
+  char text[4 * kNoticeWidth];
+  const int length = TakeNotice(text, sizeof text);
+  if (length < 0) return false;
+  const auto* bytes = reinterpret_cast<const Byte*>(text);
+  int n = 0;
+  state.notice[n++] = kBlank;
+  for (int k = 0; k < length && n < kNoticeWidth - 1;) {
+    char32_t character = 0;
+    k += DecodeUtf8(bytes + k, length - k, character);
+    const int byte = UnicodeToCp866(character);  // -1 for kNotUtf8 too
+    state.notice[n++] = byte >= 0x20 ? static_cast<Byte>(byte) : static_cast<Byte>('?');
+  }
+  state.notice[n++] = kBlank;
+  state.notice_length = static_cast<std::int16_t>(length > 0 ? n : 0);
+  return true;
+}
+
 // The database file changed under the reader: the new one is shown where the reader was, that
 // subsection fitted to its new length (the main menu if it has no text now), with the history
 // of subsections that still have text. A file that would not show changes nothing.
 Stage FollowRebuild(ProgramState& state) {
-  if (!ReopenDatabaseFile()) return kShow;
+  const bool noticed = TakeNewNotice(state);
+  if (!ReopenDatabaseFile()) return noticed ? kRedrawFrame : kShow;
   ReadDirectory(state.record_buffer, state.title_field + 1, state.directory);
   state.title_length = FindNotChar(state.title_field, kBlank, kTitleFieldWidth, 1, -1);
   ForgetHistoryWithoutText(state.directory);

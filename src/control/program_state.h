@@ -11,6 +11,9 @@
 inline constexpr int kTitleFieldWidth = 34;  // a blank, the database title, a blank
 inline constexpr int kOutputNameWidth = 40;
 inline constexpr int kCentringBlanksWidth = 40;
+// A notice in the bottom line of the frame, from its seventh column (past the scroll mark) to
+// before the key hints.
+inline constexpr int kNoticeWidth = 39;
 
 // Where a run begins when not at subsection 1 as the DOS reader's did: the start-up sets it from
 // the command line (a TOPIC, --resume), the command loop takes it once subsection 1 is decoded.
@@ -58,6 +61,8 @@ struct ProgramState {
   bool fit_place;
   std::int16_t fit_line;  // > 0: show this line rather than the top line and reference given
   bool reloaded;          // the database was read anew during the run: its history is fitted too
+  Byte notice[kNoticeWidth];  // what the program that started the reader has it show, if any
+  std::int16_t notice_length;
 };
 
 // Gives every field its initial value.

@@ -170,6 +170,13 @@ bool WatchFile(const char* name);
 // of the PC keyboard gives it (character 00h, scan code FEh).
 inline constexpr std::uint16_t kFileChangeKey = 0xFE00;
 
+// The newest line that the program which started the reader sent it since the last call (ovrin-db
+// view --watch: where a build failed), UTF-8 without its line end, cut to capacity: its length;
+// 0 when it withdrew its notice with an empty line; -1 when none came. The lines come on the
+// descriptor that the environment variable OVRIN_NOTICES names, taken by WatchFile; each line
+// read is a change of the watched file too.
+int TakeNotice(char* text, int capacity);
+
 // Whether the key reads give a change as kFileChangeKey (where the reader can show the new file
 // at once), or keep it, waiting on as if nothing came, until they are taken again; a change kept
 // is read as soon as changes are taken. Off at the start.

@@ -15,3 +15,6 @@ inline constexpr CellAttribute kSelectedLinkAttribute = 0x70;
 // the references, the selected one and the title line, and bold without reverse where a
 // monochrome adapter shows it, where the selected reference and the title line are reversed.
 inline constexpr CellAttribute kMatchAttribute = 0x4E;
+// A notice in the bottom line of the frame (a rebuild of the database that failed): red on light
+// grey, as the reader's message boxes.
+inline constexpr CellAttribute kNoticeAttribute = 0x74;

@@ -87,8 +87,8 @@ sources='a.ovh,b.ovh,pages,sub'
 # LINE;EXPECTED, the expected words separated by commas (none: nothing is offered).
 cases=(
     'ovrin --no-m;--no-mouse'
-    'ovrin --n;--no-mouse,--no-state'
-    'ovrin -;--,--at,--help,--mouse,--no-mouse,--no-state,--resume,--theme-colours,--version'
+    'ovrin --n;--no-mouse,--no-reload,--no-state'
+    'ovrin -;--,--at,--help,--mouse,--no-mouse,--no-reload,--no-state,--resume,--theme-colours,--version'
     'ovrin --r;--resume'
     'ovrin --no-s;--no-state'
     "ovrin $db Al;Alpha\\ one,Alpha\\ two"
@@ -119,7 +119,7 @@ cases=(
     'ovrin-db build --output=n;notes.txt'
     "ovrin-db build --output=x.db ;$sources"
     "ovrin-db view ;$sources"
-    'ovrin-db view --;--at,--help,--replace-unstorable'
+    'ovrin-db view --;--at,--help,--replace-unstorable,--watch'
     "ovrin-db view --at $titles/t.ovh ;$sources"
     "ovrin-db view $titles/t.ovh --at a;a1,a2"
     "ovrin-db view --at x a.ovh ;$sources"

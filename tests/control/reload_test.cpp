@@ -259,4 +259,64 @@ TEST_F(ReloadTest, AChangeWaitsForTheViewer) {
   EXPECT_NE(RowText(2).find("Меню Новая"), std::string::npos) << RowText(2);
 }
 
+// A notice from the program that started the reader (a rebuild that failed) stands in the frame's
+// bottom line, in the colours of the message boxes, until an empty one withdraws it; the
+// database shown stays.
+TEST_F(ReloadTest, ANoticeShowsInTheFrameUntilWithdrawn) {
+  const auto send = [](const std::string& text) {
+    return [text] {
+      memory.notice = text;
+      memory.notice_sent = true;
+    };
+  };
+  // Columns first to last of the bottom row, as text.
+  const auto bottom = [](int first, int last) {
+    Byte cells[kScreenColumns];
+    for (int c = first; c <= last; ++c)
+      cells[c - first] = CellChar(25, c);
+    return Utf8FromCp866(cells, last - first + 1);
+  };
+  const auto rule = [](int count) {
+    std::string line;
+    for (int k = 0; k < count; ++k)
+      line += "═";
+    return line;
+  };
+  const std::string shown = " a.ovh:3:5: сборка не удалась ";
+  const int end = 7 + 30 - 1;
+  Press(kIntoTheLongOne);
+  ChangeWatchedFile(send("a.ovh:3:5: сборка не удалась"));
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(bottom(7, end), shown);
+  EXPECT_EQ(bottom(end + 1, 46), rule(46 - end));
+  EXPECT_EQ(bottom(47, 74), " F1 - помощь ══ F10 - выход ");
+  EXPECT_EQ(CellAttr(25, 8), 0x74);
+  EXPECT_EQ(CellAttr(25, end + 1), 0x17);
+  EXPECT_NE(RowText(2).find("Длинный Старая"), std::string::npos) << RowText(2);
+  EXPECT_EQ(state_->top_line, 23);
+
+  // A long one is cut before the key hints; it stays through the subsections that follow.
+  ResetReader();
+  WriteDatabaseFile(ReloadDatabase("Старая"), file_);
+  Press(kIntoTheLongOne);
+  ChangeWatchedFile(send(std::string(100, 'x') + "\xff"));
+  PressKey(key::kEsc);
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(bottom(7, 46), " " + std::string(37, 'x') + " ═");
+  EXPECT_EQ(bottom(47, 74), " F1 - помощь ══ F10 - выход ");
+
+  // An empty one withdraws it, with the rebuild that went well.
+  ResetReader();
+  WriteDatabaseFile(ReloadDatabase("Старая"), file_);
+  Press(kIntoTheLongOne);
+  ChangeWatchedFile(send("a.ovh:3:5: сборка не удалась"));
+  ChangeWatchedFile([this, send] {
+    send("")();
+    RenameOver(ReloadDatabase("Новая"))();
+  });
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(bottom(6, 46), rule(41));
+  EXPECT_NE(RowText(2).find("Длинный Новая"), std::string::npos) << RowText(2);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/memory_platform.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "display/cp866.h"
@@ -200,6 +201,14 @@ bool WatchFile(const char* name) {
   if (memory.watch_fails) return false;
   memory.watched_file = name;
   return true;
+}
+
+int TakeNotice(char* text, int capacity) {
+  if (!memory.notice_sent) return -1;
+  memory.notice_sent = false;
+  const int length = std::min(static_cast<int>(memory.notice.size()), capacity);
+  std::memcpy(text, memory.notice.data(), length);
+  return length;
 }
 
 void TakeFileChanges(bool take) {

@@ -79,6 +79,9 @@ struct MemoryPlatform {
   bool watch_fails = false;
   bool taking_changes = false;
   bool change_kept = false;
+  // What TakeNotice gives next: nothing while notice_sent is false.
+  std::string notice;
+  bool notice_sent = false;
 };
 
 extern MemoryPlatform memory;

@@ -184,4 +184,68 @@ TEST(BuildWhileReading, TheReaderFollowsTheRebuildWithoutAKey) {
   EXPECT_EQ(session.WaitForExit(), 7) << session.Capture();
 }
 
+// The author's loop with view --watch: a save of either source (in place, or by a rename as
+// editors save) is rebuilt and shown where the reader was, opened at --at's section; a save that
+// does not build keeps the last good database on the screen and says where in the frame; the
+// last build's diagnostics come on standard error when the reader ends.
+TEST(ViewCommand, WatchRebuildsOnEverySave) {
+  ScratchDirectory root;
+  const std::string tmpdir = root.path + "tmp";
+  fs::create_directories(tmpdir);
+  const auto first = [](const std::string& word) {
+    return "@database Книга " + word + "\n\n@section main: Главное меню " + word +
+           "\n  [Дальний раздел](far)\n";
+  };
+  const auto second = [](const std::string& text) {
+    return "@section far: Дальний раздел\n" + text + "\n";
+  };
+  root.Write("a.ovh", first("один"));
+  root.Write("b.ovh", second("Первый текст дальнего раздела."));
+  // A save by rename: written beside, renamed onto the source's name.
+  const auto save_by_rename = [&](const std::string& name, const std::string& text) {
+    root.Write(name + ".swp", text);
+    fs::rename(root.path + name + ".swp", root.path + name);
+  };
+  TmuxOptions options;
+  options.command = std::string("'") + OVRIN_DB_TOOL +
+                    "' view --watch --at far a.ovh b.ovh; echo \"view-exit $?\"; read line";
+  options.directory = root.path;
+  options.environment = {{"TMPDIR", tmpdir}};
+  TmuxSession session(options);
+  ASSERT_TRUE(session.WaitForText("Первый текст дальнего раздела.")) << session.Capture();
+  session.WaitUntilStable();
+
+  root.Write("b.ovh", second("Второй текст дальнего раздела."));
+  ASSERT_TRUE(session.WaitForText("Второй текст дальнего раздела.", Milliseconds(5000)))
+      << session.Capture();
+  save_by_rename("a.ovh", first("два"));
+  ASSERT_TRUE(session.WaitForText("Книга два", Milliseconds(5000))) << session.Capture();
+  EXPECT_NE(session.Capture().find("Второй текст дальнего раздела."), std::string::npos);
+
+  save_by_rename("b.ovh", second("  [сломано](nowhere)"));
+  ASSERT_TRUE(session.WaitForText("b.ovh:2:13: сборка не удалась", Milliseconds(5000)))
+      << session.Capture();
+  EXPECT_NE(session.Capture().find("Второй текст дальнего раздела."), std::string::npos)
+      << "the last good database stays";
+  root.Write("b.ovh", second("Третий текст дальнего раздела."));
+  ASSERT_TRUE(session.WaitForText("Третий текст дальнего раздела.", Milliseconds(5000)))
+      << session.Capture();
+  EXPECT_EQ(session.WaitUntilStable().find("сборка не удалась"), std::string::npos);
+  session.SendKeys({"Escape"});
+  ASSERT_TRUE(session.WaitForText("Главное меню два")) << session.Capture();
+
+  root.Write("a.ovh", first("три") + "@bogus\n");
+  ASSERT_TRUE(session.WaitForText("a.ovh:5:1: сборка не удалась", Milliseconds(5000)))
+      << session.Capture();
+  session.SendKeys({"F10"});
+  ASSERT_TRUE(session.WaitForText("view-exit ")) << session.Capture();
+  const std::string after = session.Capture();
+  EXPECT_NE(after.find("a.ovh:5:1: error: unknown directive '@bogus'"), std::string::npos) << after;
+  EXPECT_EQ(after.find("b.ovh:2:13"), std::string::npos) << "only the last build's report";
+  EXPECT_NE(after.find("view-exit 7"), std::string::npos) << after;
+  EXPECT_TRUE(fs::is_empty(tmpdir));
+  session.SendKeys({"Enter"});
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Capture();
+}
+
 }  // namespace

@@ -1,3 +1,4 @@
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,7 @@
 namespace {
 
 constexpr const char* kViewHelp =
-    "usage: ovrin-db view [--at NAME] SOURCE...\n"
+    "usage: ovrin-db view [--watch] [--at NAME] SOURCE...\n"
     "\n"
     "Builds help sources as build does into a temporary database (in $TMPDIR, else\n"
     "/tmp), runs the reader on it (ovrin FILE) and removes the database when the\n"
@@ -18,6 +19,11 @@ constexpr const char* kViewHelp =
     "\n"
     "  --at NAME             open the reader at the section named NAME (ovrin FILE N,\n"
     "                        the main menu beneath it)\n"
+    "  --watch               rebuild whenever a source is saved, and the reader shows\n"
+    "                        the new database where it was; a build that fails keeps\n"
+    "                        the last good one and shows where in the frame's bottom\n"
+    "                        line; the last build's diagnostics go to standard error\n"
+    "                        when the reader ends (not on Windows)\n"
     "  --replace-unstorable  as for build\n"
     "  -h, --help            this text\n"
     "\n"
@@ -42,7 +48,24 @@ bool SectionTopic(const SourceDatabase& database, const std::string& name, std::
   return false;
 }
 
+// Where the first error of a build's report is, the file by its last name, for the reader's
+// notice: "a.ovh:3:5: сборка не удалась".
+std::string FailureNotice(const std::string& report) {
+  std::istringstream lines(report);
+  std::string place;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t error = line.find(": error: ");
+    if (error == std::string::npos) continue;
+    place = line.substr(0, error);
+    break;
+  }
+  const std::size_t slash = place.rfind('/', place.find(':'));
+  if (slash != std::string::npos) place.erase(0, slash + 1);
+  return place.empty() ? "сборка не удалась" : place + ": сборка не удалась";
+}
+
 const option kLongOptions[] = {{"at", required_argument, nullptr, 'a'},
+                               {"watch", no_argument, nullptr, 'w'},
                                {"replace-unstorable", no_argument, nullptr, 'R'},
                                {"help", no_argument, nullptr, 'h'},
                                {nullptr, 0, nullptr, 0}};
@@ -55,6 +78,7 @@ int RunView(const Arguments& args, std::ostream& out, std::ostream& err) {
   SourceOptions options;
   std::string at;
   bool at_given = false;
+  bool watching = false;
   for (const auto& [code, value] : parsed.options) {
     if (code == 'h') {
       out << kViewHelp;
@@ -63,6 +87,8 @@ int RunView(const Arguments& args, std::ostream& out, std::ostream& err) {
     if (code == 'a') {
       at = value;
       at_given = true;
+    } else if (code == 'w') {
+      watching = true;
     } else {
       options.replace_unstorable = true;
     }
@@ -99,7 +125,22 @@ int RunView(const Arguments& args, std::ostream& out, std::ostream& err) {
   const std::string reader = ReaderProgram();
   out.flush();
   err.flush();
-  const int status = RunReader(reader, name, topic, err);
+  // The diagnostics of the last rebuild, for when the reader has given the terminal back.
+  std::string report;
+  const SourceWatch watch{sources, [&] {
+                            std::ostringstream said;
+                            std::string rebuilt;
+                            int built =
+                                CompileDatabaseBytes("view", sources, options, rebuilt, said);
+                            if (built == kExitOk) {
+                              std::ostringstream unused;
+                              built = WriteOutput(name, rebuilt, unused, said);
+                            }
+                            report = said.str();
+                            return built == kExitOk ? std::string() : FailureNotice(report);
+                          }};
+  const int status = RunReader(reader, name, topic, err, watching ? &watch : nullptr);
+  err << report;
   RemoveTemporaryDatabase(name);
   return status;
 }

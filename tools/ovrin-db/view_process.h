@@ -2,8 +2,10 @@
 // POSIX in view_process.cpp, Windows in view_process_windows.cpp.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Makes an empty new file for the temporary database ($TMPDIR, else /tmp; on Windows the
 // directory GetTempPath names), its name ending in .#h#. On failure returns false with the
@@ -20,5 +22,14 @@ std::string ReaderProgram();
 // it, the keys that end a foreground job left to the reader; the reader keeps no places of the
 // temporary database (OVRIN_NO_STATE). Returns the reader's exit status (128 + the signal that
 // ended it), or kExitUsage with the reason on err when it could not be run.
+//
+// With a watch, the sources' directories are watched meanwhile: each save of a source (written,
+// or a file renamed onto its name, as editors save) has rebuild run once the saves have stopped
+// for a moment, and the line it returns goes to the reader as its notice (OVRIN_NOTICES).
+struct SourceWatch {
+  std::vector<std::string> sources;
+  // Builds the database anew (written only when the build goes well): "" then, else the notice.
+  std::function<std::string()> rebuild;
+};
 int RunReader(const std::string& reader, const std::string& database, const std::string& topic,
-              std::ostream& err);
+              std::ostream& err, const SourceWatch* watch = nullptr);

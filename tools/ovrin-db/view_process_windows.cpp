@@ -65,7 +65,12 @@ std::string ReaderProgram() {
 }
 
 int RunReader(const std::string& reader, const std::string& database, const std::string& topic,
-              std::ostream& err) {
+              std::ostream& err, const SourceWatch* watch) {
+  // Windows refuses to rename a new database onto the one the reader has open.
+  if (watch != nullptr) {
+    err << "ovrin-db view: --watch is not available on Windows\n";
+    return kExitUsage;
+  }
   // Neither name can hold a quotation mark, and neither ends in a backslash; the topic is a
   // number.
   const std::wstring program = WideName(reader);

@@ -1,5 +1,7 @@
 // The watch of the database file: inotify, which wakes the key wait only when the directory or
-// the file reports. Other POSIX systems watch nothing.
+// the file reports, and the notices of the program that started the reader, both in one epoll
+// descriptor for the key wait to poll. Other POSIX systems watch nothing.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,8 +9,11 @@
 #include <cstring>
 
 #ifdef __linux__
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #endif
+
+#include <cstdlib>
 
 #include "display/platform.h"
 #include "display/terminal/terminal_state.h"
@@ -23,6 +28,58 @@ bool watching;
 int notify = -1;  // the inotify descriptor
 int directory_watch = -1;
 int file_watch = -1;
+int notices = -1;  // the descriptor the notices come on
+int both = -1;     // the epoll descriptor over notify and notices
+
+// A notice's line as it comes, and the newest one complete.
+constexpr int kNoticeRoom = 256;
+char line[kNoticeRoom];
+int line_length;
+char notice[kNoticeRoom];
+int notice_length = -1;  // -1: none new
+
+// The descriptor OVRIN_NOTICES names, if it is one; the name is taken from the environment, so
+// that the commands the reader runs do not see it.
+int TakeNoticeDescriptor() {
+  const char* value = std::getenv("OVRIN_NOTICES");
+  if (value == nullptr) return -1;
+  char* end = nullptr;
+  const long number = std::strtol(value, &end, 10);
+  unsetenv("OVRIN_NOTICES");
+  if (end == value || *end != '\0' || number < 3 || number > 1 << 20) return -1;
+  const int descriptor = static_cast<int>(number);
+  if (fcntl(descriptor, F_SETFD, FD_CLOEXEC) != 0) return -1;
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+  return descriptor;
+}
+
+// Reads what has come of the notices: true when a line was completed.
+bool ReadNotices() {
+  bool completed = false;
+  for (;;) {
+    char bytes[512];
+    const ssize_t count = read(notices, bytes, sizeof bytes);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && errno == EAGAIN) break;
+    if (count <= 0) {  // the sender has gone: no more notices
+      epoll_ctl(both, EPOLL_CTL_DEL, notices, nullptr);
+      close(notices);
+      notices = -1;
+      break;
+    }
+    for (ssize_t k = 0; k < count; ++k) {
+      if (bytes[k] != '\n') {
+        if (line_length < kNoticeRoom) line[line_length++] = bytes[k];
+        continue;
+      }
+      std::memcpy(notice, line, line_length);
+      notice_length = line_length;
+      line_length = 0;
+      completed = true;
+    }
+  }
+  return completed;
+}
 
 // The file itself, through a link to wherever it is: a write into it ends with its close. A file
 // renamed onto the name is a new one, so the watch moves to it after every change.
@@ -62,6 +119,19 @@ bool WatchFile(const char* name) {
     notify = -1;
     return false;
   }
+  notices = TakeNoticeDescriptor();
+  both = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event event{};
+  event.events = EPOLLIN;
+  if (both < 0 || epoll_ctl(both, EPOLL_CTL_ADD, notify, &event) != 0) {
+    close(notify);
+    notify = -1;
+    return false;
+  }
+  if (notices >= 0 && epoll_ctl(both, EPOLL_CTL_ADD, notices, &event) != 0) {
+    close(notices);
+    notices = -1;
+  }
   watching = true;
   return true;
 #else
@@ -71,12 +141,12 @@ bool WatchFile(const char* name) {
 
 #ifdef __linux__
 int FileWatchDescriptor() {
-  return notify;
+  return notify >= 0 ? both : -1;
 }
 
 bool TakeFileWatchReport() {
   if (notify < 0) return false;
-  bool changed = false;
+  bool changed = notices >= 0 && ReadNotices();
   alignas(inotify_event) char events[4096];
   for (;;) {
     const ssize_t count = read(notify, events, sizeof events);
@@ -97,6 +167,13 @@ bool TakeFileWatchReport() {
   if (changed) WatchTheFile();
   return changed;
 }
+int TakeNotice(char* text, int capacity) {
+  if (notice_length < 0) return -1;
+  const int length = notice_length < capacity ? notice_length : capacity;
+  std::memcpy(text, notice, length);
+  notice_length = -1;
+  return length;
+}
 #else
 int FileWatchDescriptor() {
   return -1;
@@ -104,6 +181,10 @@ int FileWatchDescriptor() {
 
 bool TakeFileWatchReport() {
   return false;
+}
+
+int TakeNotice(char* /*text*/, int /*capacity*/) {
+  return -1;
 }
 #endif
 

@@ -76,3 +76,8 @@ bool TakeFileWatchReport() {
   seen = true;
   return !same;
 }
+
+// Only ovrin-db view --watch sends notices, and it watches nothing on Windows.
+int TakeNotice(char* /*text*/, int /*capacity*/) {
+  return -1;
+}
