@@ -20,7 +20,8 @@ END = "<!-- end of latest results -->"
 
 def benchmark(reader, name):
     for entry in reader["benchmarks"]:
-        if entry["name"] == name:
+        # A benchmark with options has them after its name ("Name/min_time:3.000/real_time").
+        if entry["name"] == name or entry["name"].startswith(name + "/"):
             if entry.get("error_occurred"):
                 raise SystemExit(f"{name}: {entry.get('error_message')}")
             return entry
@@ -161,6 +162,11 @@ def build_rows(reader, terminal):
             f"{lsp['source_bytes'] / 1e6:.2f} MB)", o, None, "ms",
             "" if goal is None else f"< {goal} ms", None if goal is None else o < goal,
             1 if o >= 10 else 2)
+    build = benchmark(reader, "BuildMaximalSource")
+    iconv = benchmark(reader, "IconvMaximalSource")
+    o, l = build["real_time"], iconv["real_time"]
+    row(f"ovrin-db build of the maximal source ({build['source_bytes'] / 1e6:.1f} MB) against "
+        "iconv -f UTF-8 -t CP866 of the same bytes", o, l, "ms", "ratio ≤ 3", o <= 3 * l, 0)
     o = box["cpu_seconds"] * 1e3
     row(f"Idle CPU: message box waiting ({box['seconds']:.1f} s)", o, None, "ms",
         "< 10 ms per 5 s", o * 5 / box["seconds"] < 10, 1)

@@ -1,6 +1,7 @@
 #include "database/database_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 #include "database/database_format.h"
@@ -45,8 +46,12 @@ void AppendLink(std::string& out, const WriterSubsection& subsection, const Writ
 void AppendLine(std::string& out, const WriterSubsection& subsection, const WriterLine& line) {
   const std::string& text = line.text;
   const int width = static_cast<int>(text.size());
-  for (char c : text) {
-    auto byte = static_cast<Byte>(c);
+  // One look at every byte first, which the compiler can make a few at a time.
+  bool any_code = false;
+  for (char c : text)
+    any_code = any_code || ReadsAsCode(static_cast<Byte>(c));
+  for (std::size_t k = 0; any_code && k < text.size(); ++k) {
+    auto byte = static_cast<Byte>(text[k]);
     if (ReadsAsCode(byte)) {
       Refuse(subsection, "line byte " + std::to_string(byte) + " would read as a code");
     }
@@ -57,13 +62,18 @@ void AppendLine(std::string& out, const WriterSubsection& subsection, const Writ
       Refuse(subsection, "a line cannot begin with byte " + std::to_string(first));
     }
   }
-  std::vector<WriterLink> links = line.links;
-  for (const WriterLink& link : links) {
+  for (const WriterLink& link : line.links) {
     if (link.column < 1 || link.column > width + 1)
       Refuse(subsection, "reference outside its line");
   }
-  std::stable_sort(links.begin(), links.end(),
-                   [](const WriterLink& a, const WriterLink& b) { return a.column < b.column; });
+  // In the order of their columns: a copy only for a line whose references are not.
+  auto by_column = [](const WriterLink& a, const WriterLink& b) { return a.column < b.column; };
+  std::vector<WriterLink> sorted;
+  if (!std::is_sorted(line.links.begin(), line.links.end(), by_column)) {
+    sorted = line.links;
+    std::stable_sort(sorted.begin(), sorted.end(), by_column);
+  }
+  const std::vector<WriterLink>& links = sorted.empty() ? line.links : sorted;
 
   if (line.block) out += static_cast<char>(kBlockMark);
   if (line.centred) out += static_cast<char>(kCentreMark);
@@ -86,9 +96,20 @@ void AppendLine(std::string& out, const WriterSubsection& subsection, const Writ
     if (column > width) break;
     if (blank) {
       blanks = 1;  // a reference may start a run of blanks
-    } else {
-      out += text[column - 1];
+      continue;
     }
+    // The characters up to the next blank or reference, at once.
+    const int stop =
+        next_link < links.size() ? std::min(links[next_link].column, width + 1) : width + 1;
+    const void* next_blank =
+        stop - 1 > column
+            ? std::memchr(text.data() + column, ' ', static_cast<std::size_t>(stop - 1 - column))
+            : nullptr;
+    const int end = next_blank == nullptr
+                        ? stop
+                        : static_cast<int>(static_cast<const char*>(next_blank) - text.data()) + 1;
+    out.append(text, static_cast<std::size_t>(column - 1), static_cast<std::size_t>(end - column));
+    column = end - 1;
   }
   out += static_cast<char>(kLineEndCode);
 }
@@ -104,6 +125,10 @@ struct Placement {
 std::string EncodeStream(const WriterSubsection& subsection) {
   if (!subsection.raw.empty()) return subsection.raw;
   std::string out;
+  std::size_t size = subsection.title.size() + 2;
+  for (const WriterLine& line : subsection.lines)
+    size += line.text.size() + 3 + 4 * line.links.size();
+  out.reserve(size);
   for (char c : subsection.title) {
     if (static_cast<Byte>(c) == kLineEndCode) Refuse(subsection, "title byte FCh ends the title");
   }

@@ -42,21 +42,60 @@ inline constexpr char32_t kCp866ToUnicode[256] = {
     U'°',      U'∙',      U'·',      U'√',      U'№',      U'¤',      U'■',      U'\u00A0',
 };
 
+// The byte of each character beyond ASCII that code page 866 holds, found without a search: a
+// page of 256 characters for each high part that holds any (0: none there; byte 00h is U+0000
+// alone, which is ASCII). Where two bytes show one character, the lower is taken.
+struct Cp866Pages {
+  static constexpr int kHighest = [] {
+    int highest = 0;
+    for (char32_t c : kCp866ToUnicode)
+      highest = static_cast<int>(c >> 8) > highest ? static_cast<int>(c >> 8) : highest;
+    return highest;
+  }();
+  static constexpr int kCount = [] {
+    bool used[kHighest + 1] = {};
+    int count = 0;
+    for (char32_t c : kCp866ToUnicode) {
+      if (c >= 0x80 && !used[c >> 8]) ++count;
+      if (c >= 0x80) used[c >> 8] = true;
+    }
+    return count;
+  }();
+  Byte page_of[kHighest + 1];  // 1 + the index in bytes, 0 for a page without any
+  Byte bytes[kCount][256];
+};
+
+inline constexpr Cp866Pages kUnicodeToCp866 = [] {
+  Cp866Pages table{};
+  int pages = 0;
+  for (int code = 255; code >= 1; --code) {
+    const char32_t c = kCp866ToUnicode[code];
+    if (c < 0x80) continue;
+    Byte& page = table.page_of[c >> 8];
+    if (page == 0) page = static_cast<Byte>(++pages);
+    table.bytes[page - 1][c & 0xFF] = static_cast<Byte>(code);
+  }
+  return table;
+}();
+
+static_assert(kCp866ToUnicode[0x80] == U'А' && kCp866ToUnicode[0xAF] == U'п' &&
+              kCp866ToUnicode[0xE0] == U'р' && kCp866ToUnicode[0xEF] == U'я');
+
 // The byte for a Unicode character, or -1 if code page 866 lacks it. ASCII, control codes
 // included, maps to itself; the PC glyphs of the control codes map to those codes too.
 constexpr int UnicodeToCp866(char32_t character) {
   if (character < 0x80) return static_cast<int>(character);
-  // Most of a Russian text: А to п stand in order from 80h, р to я from E0h (the table says
-  // so, and is asked); the rest is looked for.
+  // Most of a Russian text, without a look at the table: А to п stand in order from 80h, р to
+  // я from E0h.
   if (character >= U'А' && character <= U'я') {
-    const int code = character < U'р' ? 0x80 + static_cast<int>(character - U'А')
-                                      : 0xE0 + static_cast<int>(character - U'р');
-    if (kCp866ToUnicode[code] == character) return code;
+    return character < U'р' ? 0x80 + static_cast<int>(character - U'А')
+                            : 0xE0 + static_cast<int>(character - U'р');
   }
-  for (int code = 1; code < 256; ++code) {
-    if (kCp866ToUnicode[code] == character) return code;
-  }
-  return -1;
+  if (character >> 8 > static_cast<char32_t>(Cp866Pages::kHighest)) return -1;
+  const int page = kUnicodeToCp866.page_of[character >> 8];
+  if (page == 0) return -1;
+  const int code = kUnicodeToCp866.bytes[page - 1][character & 0xFF];
+  return code == 0 ? -1 : code;
 }
 
 // --- UTF-8, the encoding of terminals, source files and test texts ---

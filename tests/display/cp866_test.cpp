@@ -73,6 +73,19 @@ TEST(Cp866ToUtf8Test, EveryByteComesBackThroughTheGlyphTable) {
   }
 }
 
+TEST(UnicodeToCp866Test, EveryCharacterAsTheGlyphTableHasIt) {
+  // The direct table against a search of the glyph table, over every plane a source can use.
+  for (char32_t c = 0x80; c < 0x30000; ++c) {
+    int expected = -1;
+    for (int byte = 1; byte < 256 && expected < 0; ++byte) {
+      if (kCp866ToUnicode[byte] == c) expected = byte;
+    }
+    ASSERT_EQ(UnicodeToCp866(c), expected) << std::hex << static_cast<std::uint32_t>(c);
+  }
+  EXPECT_EQ(UnicodeToCp866(0x10FFFF), -1);
+  EXPECT_EQ(UnicodeToCp866(0xFFFFFFFF), -1) << "what a bad UTF-8 sequence decodes to";
+}
+
 TEST(Cp866ToUtf8Test, ControlCodesAsGlyphsOrAsThemselves) {
   static constexpr Byte kText[] = {0x18, '\n', 0x7F, 0x80};
   char out[16] = {};

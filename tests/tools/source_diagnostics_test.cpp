@@ -182,6 +182,21 @@ TEST(NotUtf8, StrayByteInUtf8IsReportedWhereItStands) {
   EXPECT_EQ(parsed.report.find("iconv"), std::string::npos) << parsed.report;
 }
 
+TEST(NotUtf8, WhatWasParsedBeforeTheFirstBadByteIsTakenBack) {
+  // Lines in ASCII, a slip among them, then text in code page 1251: one error and its note.
+  const std::string text =
+      "@database Help\n@section main: Menu\n@sectoin x\n  [a](keys)\n@section keys\n"
+      "  \xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0\n";
+  SourceDatabase database;
+  DiagnosticList diagnostics;
+  EXPECT_FALSE(ParseSource("help.ovh", 0, text, database, diagnostics));
+  EXPECT_TRUE(database.subsections.empty());
+  EXPECT_FALSE(database.has_title);
+  ASSERT_EQ(diagnostics.size(), 2u) << Report(diagnostics);
+  EXPECT_EQ(Report(diagnostics).find("help.ovh:6:3: error: invalid UTF-8 (byte CFh)"), 0u)
+      << Report(diagnostics);
+}
+
 TEST(NotUtf8, FileNameIsQuotedForTheShell) {
   ScratchDirectory dir;
   std::string file = dir.Write("my help.ovh", "@section main: \xCF\xF0\xE8\xE2\xE5\xF2\n");

@@ -75,7 +75,7 @@ void WarnAboutNoTitle(const SourceDatabase& database, int main_menu, DiagnosticL
 }  // namespace
 
 void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticList& diagnostics,
-                     std::size_t max_reports) {
+                     std::size_t max_reports, bool move_lines) {
   std::size_t errors_before = std::count_if(diagnostics.begin(), diagnostics.end(),
                                             [](auto& d) { return d.severity == Severity::kError; });
   std::vector<SourceSubsection>& all = database.subsections;
@@ -187,22 +187,24 @@ void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticLi
   for (const SourceSubsection& subsection : all)
     highest = std::max(highest, subsection.number);
   out.count = highest;
-  std::vector<const SourceSubsection*> sorted;
-  for (const SourceSubsection& subsection : all) {
+  std::vector<SourceSubsection*> sorted;
+  for (SourceSubsection& subsection : all) {
     if (subsection.has_text) sorted.push_back(&subsection);
   }
   std::sort(sorted.begin(), sorted.end(), [](const SourceSubsection* a, const SourceSubsection* b) {
     return a->number < b->number;
   });
-  for (const SourceSubsection* subsection : sorted) {
+  for (SourceSubsection* subsection : sorted) {
     WriterSubsection written;
     written.number = subsection->number;
     written.title = subsection->title;
-    for (const SourceLine& line : subsection->lines) {
+    written.lines.reserve(subsection->lines.size());
+    for (SourceLine& line : subsection->lines) {
       WriterLine w;
-      w.text = line.text;
+      w.text = move_lines ? std::move(line.text) : line.text;
       w.centred = line.centred;
       w.block = line.block;
+      w.links.reserve(line.links.size());
       for (const SourceLink& link : line.links)
         w.links.push_back({link.number, link.length, link.column});
       written.lines.push_back(std::move(w));
@@ -239,7 +241,8 @@ bool CompileSourceTexts(const std::vector<SourceText>& sources, WriterDatabase& 
                      options))
       all_read = false;
   }
-  if (all_read) CompileDatabase(database, out, diagnostics, options.max_reports);
+  // A caller that keeps no parse gives its lines to out, not copies.
+  if (all_read) CompileDatabase(database, out, diagnostics, options.max_reports, parsed == nullptr);
   SortByPlace(diagnostics);
   if (parsed != nullptr) *parsed = std::move(database);
   return all_read && !HasErrors(diagnostics);

@@ -79,9 +79,10 @@ bool ParseSource(const std::string& file, int order, const std::string& text,
 
 // Numbers the subsections, resolves references and checks the limits of the format; fills out
 // (subsections in number order) when no error was found.
-// Past max_reports reports (0: no limit) no unknown name is reported.
+// Past max_reports reports (0: no limit) no unknown name is reported. With move_lines the lines'
+// texts are moved into out, not copied, and database is left without them.
 void CompileDatabase(SourceDatabase& database, WriterDatabase& out, DiagnosticList& diagnostics,
-                     std::size_t max_reports = 0);
+                     std::size_t max_reports = 0, bool move_lines = false);
 
 // Reads, parses and compiles source files; unreadable files are reported too. Returns whether
 // out was filled (no errors). parsed, if given, receives the numbered subsections.

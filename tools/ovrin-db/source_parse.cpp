@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include "database/database_format.h"
 #include "display/cp866.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr int kMaxTitleLength = kLineWidth;  // a subsection title beyond this is never shown
 constexpr int kMaxTarget = kMaxSubsections;
 
-using Characters = std::vector<DecodedCharacter>;
+using Characters = std::span<const DecodedCharacter>;
 
 // What a text may hold: a line's text, a subsection title, the database title.
 enum class TextKind { kLine, kTitle, kHeader };
@@ -59,6 +60,11 @@ const char* ReplacementFor(char32_t code) {
 int ConvertCharacter(const DecodedCharacter& c, TextKind kind, const SourcePlace& line_place,
                      int index, const SourceOptions& options, DiagnosticList& diagnostics,
                      std::string& out) {
+  // Printable ASCII, most of a source, stands for itself in every kind of text.
+  if (c.code >= 0x20 && c.code < 0x7F && c.valid) {
+    out += static_cast<char>(c.code);
+    return 1;
+  }
   // The character's place, made only for a report: most characters have none.
   auto place = [&] {
     SourcePlace at = line_place;
@@ -106,6 +112,13 @@ int ConvertCharacter(const DecodedCharacter& c, TextKind kind, const SourcePlace
       Severity::kNote);
   MarkLastReport(diagnostics, 1, index + 1, 1, replacement);
   return 1;
+}
+
+// The byte of a character that a line stores as it is, with no report and no replacement; -1
+// for any other, which ConvertCharacter deals with.
+int StoredByte(const DecodedCharacter& c) {
+  const int byte = c.valid && c.code != U'\t' ? UnicodeToCp866(c.code) : -1;
+  return byte > 0 && !ReadsAsCode(static_cast<Byte>(byte)) ? byte : -1;
 }
 
 // Whether the reports have reached the number after which parsing stops adding to them.
@@ -236,10 +249,27 @@ void ParseLineText(const Characters& chars, std::size_t from, const SourcePlace&
   auto put = [&](std::size_t i) {
     int count = ConvertCharacter(chars[i], TextKind::kLine, line_place, static_cast<int>(i),
                                  options, diagnostics, line.text);
-    columns.insert(columns.end(), count, static_cast<int>(i) + 1);
+    if (count == 1) {
+      columns.push_back(static_cast<int>(i) + 1);
+    } else {
+      columns.insert(columns.end(), count, static_cast<int>(i) + 1);
+    }
   };
   std::size_t i = from;
+  if (n > from) line.text.reserve(n - from);  // its length, but for the markup
   while (i < n && !ReportsFull(diagnostics, options)) {
+    // A run of characters stored as they are, most of every line, at once.
+    std::size_t run = i;
+    for (; run < n && chars[run].code != U'[' && chars[run].code != U']'; ++run) {
+      const int byte = StoredByte(chars[run]);
+      if (byte < 0) break;
+      line.text += static_cast<char>(byte);
+    }
+    if (run > i) {
+      for (; i < run; ++i)
+        columns.push_back(static_cast<int>(i) + 1);
+      continue;
+    }
     if (is(i, U'[') && is(i + 1, U'[')) {
       put(i);
       i += 2;
@@ -468,6 +498,7 @@ struct FileState {
   bool in_block = false;
   std::vector<SourcePlace> pending_places;  // empty lines not yet known to be inside the text
   std::vector<PendingComment> pending_comments;
+  std::vector<int> columns;  // of the line being parsed, its room kept from line to line
 };
 
 // "@centreTEXT": a directive that takes text, run into its text. Reported with the blank put in,
@@ -538,7 +569,7 @@ void AddLine(FileState& state, SourceLine line) {
     SourceLine blank;
     blank.block = state.in_block;
     blank.place = place;
-    subsection.lines.push_back(blank);
+    subsection.lines.push_back(std::move(blank));
   }
   state.pending_places.clear();
   line.block = state.in_block;
@@ -646,11 +677,12 @@ void ParseSourceLine(FileState& state, const Characters& chars, const SourcePlac
   SourceLine line;
   line.place = place;
   line.centred = centred;
-  std::vector<int> columns;
+  std::vector<int>& columns = state.columns;
+  columns.clear();
   ParseLineText(chars, text_from, place, state.options, line, columns, state.diagnostics);
   FinishLine(line, columns, state.diagnostics);
   ApplyStatedLengths(line);
-  if (state.options.keep_columns) line.columns = std::move(columns);
+  if (state.options.keep_columns) line.columns = columns;
   AddLine(state, std::move(line));
 }
 
@@ -718,19 +750,45 @@ bool ParseSource(const std::string& file, int order, const std::string& text,
                  SourceDatabase& database, DiagnosticList& diagnostics,
                  const SourceOptions& options) {
   database.files.push_back(file);
-  FileState state{database, diagnostics, options, false, false, {}, {}};
+  FileState state{database, diagnostics, options, false, false, {}, {}, {}};
   std::size_t start = 0;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
-  if (ReportNotUtf8(file, order, text, start, diagnostics)) return false;
+  // Whether the text is in UTF-8 at all is asked at its first malformed byte, and what was
+  // parsed before is taken back when it is not.
+  const std::size_t subsections_before = database.subsections.size();
+  const std::size_t reports_before = diagnostics.size();
+  const std::string title_before = database.title;
+  const bool had_title = database.has_title;
+  const SourcePlace title_place_before = database.title_place;
+  const std::size_t text_start = start;
+  bool surveyed = false;
   int number = 0;
+  std::vector<DecodedCharacter> decoded;  // room for a line's characters, kept from line to line
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t size = end - start;
+    if (size > 0 && text[end - 1] == '\r') --size;
     ++number;
     SourcePlace place{file, order, number, 1};
-    ParseSourceLine(state, ComposeLetters(DecodeUtf8(line)), place);
+    if (decoded.size() < size) decoded.resize(size);
+    bool well_formed = true;
+    const Characters chars(decoded.data(),
+                           DecodeComposed(text.data() + start, size, decoded.data(), well_formed));
+    if (!well_formed && !surveyed) {
+      surveyed = true;
+      DiagnosticList report;
+      if (ReportNotUtf8(file, order, text, text_start, report)) {
+        database.subsections.resize(subsections_before);
+        database.title = title_before;
+        database.has_title = had_title;
+        database.title_place = title_place_before;
+        diagnostics.resize(reports_before);
+        diagnostics.insert(diagnostics.end(), report.begin(), report.end());
+        return false;
+      }
+    }
+    ParseSourceLine(state, chars, place);
     start = end + 1;
     if (ReportsFull(diagnostics, options)) {
       ReportAt(diagnostics, place,

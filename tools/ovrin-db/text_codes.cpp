@@ -5,6 +5,49 @@
 
 #include "display/cp866.h"
 
+namespace {
+
+// Whether bytes[0..1] (size at least 2) are a whole sequence of two, as all of Cyrillic is.
+bool IsTwoByteSequence(const Byte* bytes) {
+  return bytes[0] >= 0xC2 && bytes[0] < 0xE0 && (bytes[1] & 0xC0) == 0x80;
+}
+
+// Whether ComposeLetters may change a text holding the character: a combining mark it joins, or
+// a singleton it replaces.
+bool MayCompose(char32_t c) {
+  return c == 0x306 || c == 0x308 || c == 0x37E || c == 0x387 || c == 0x1FEF || c == 0x212A;
+}
+
+}  // namespace
+
+std::size_t DecodeComposed(const char* text, std::size_t size, DecodedCharacter* out,
+                           bool& well_formed) {
+  const Byte* bytes = reinterpret_cast<const Byte*>(text);
+  std::size_t count = 0;
+  bool compose = false;
+  well_formed = true;
+  for (std::size_t i = 0; i < size;) {
+    if (bytes[i] < 0x80) {
+      out[count++] = {bytes[i++], true};
+      continue;
+    }
+    if (i + 1 < size && IsTwoByteSequence(bytes + i)) {
+      const auto code = static_cast<char32_t>((bytes[i] & 0x1F) << 6 | (bytes[i + 1] & 0x3F));
+      out[count++] = {code, true};
+      compose = compose || (code >= 0x306 && code < 0x388 && MayCompose(code));
+      i += 2;
+      continue;
+    }
+    char32_t code = 0;
+    i += static_cast<std::size_t>(DecodeUtf8(bytes + i, static_cast<int>(size - i), code));
+    out[count++] =
+        code == kNotUtf8 ? DecodedCharacter{U'\uFFFD', false} : DecodedCharacter{code, true};
+    compose = compose || MayCompose(code);
+    well_formed = well_formed && code != kNotUtf8;
+  }
+  return compose ? ComposeLettersInPlace(out, count) : count;
+}
+
 std::vector<DecodedCharacter> DecodeUtf8(const std::string& text) {
   std::vector<DecodedCharacter> out;
   out.reserve(text.size());
@@ -13,11 +56,8 @@ std::vector<DecodedCharacter> DecodeUtf8(const std::string& text) {
   for (int i = 0; i < size;) {
     char32_t code = 0;
     i += DecodeUtf8(bytes + i, size - i, code);
-    if (code == kNotUtf8) {
-      out.push_back({U'\uFFFD', false});
-    } else {
-      out.push_back({code, true});
-    }
+    out.push_back(code == kNotUtf8 ? DecodedCharacter{U'\uFFFD', false}
+                                   : DecodedCharacter{code, true});
   }
   return out;
 }
@@ -91,7 +131,7 @@ std::string EscapeNonPrinting(const std::string& text) {
   return out;
 }
 
-std::vector<DecodedCharacter> ComposeLetters(const std::vector<DecodedCharacter>& chars) {
+std::size_t ComposeLettersInPlace(DecodedCharacter* chars, std::size_t count) {
   // Every character of code page 866 that has a canonical decomposition, as base and mark,
   // and the singletons whose canonical form code page 866 holds: so this is what full
   // composition (NFC) gives wherever its result can be stored at all.
@@ -105,35 +145,39 @@ std::vector<DecodedCharacter> ComposeLetters(const std::vector<DecodedCharacter>
       {U'е', 0x308, U'ё'}, {U'Е', 0x308, U'Ё'}, {U'і', 0x308, U'ї'}, {U'І', 0x308, U'Ї'},
       {0x37E, 0, U';'},    {0x387, 0, 0xB7},    {0x1FEF, 0, U'`'},   {0x212A, 0, U'K'},
   };
-  // Characters below every one of the table are passed by at once.
-  static constexpr char32_t kLowest = [] {
-    char32_t lowest = kCompositions[0].base;
-    for (const Composition& k : kCompositions)
-      lowest = std::min(lowest, k.base);
-    return lowest;
-  }();
-  std::vector<DecodedCharacter> out;
-  out.reserve(chars.size());
-  for (std::size_t i = 0; i < chars.size(); ++i) {
+  // Only a singleton, or a character before one of the marks, is looked up in the table:
+  // letters are passed by at once.
+  auto may_compose = [&](std::size_t i) {
+    const char32_t c = chars[i].code;
+    if (c == 0x37E || c == 0x387 || c == 0x1FEF || c == 0x212A) return true;
+    return i + 1 < count && (chars[i + 1].code == 0x306 || chars[i + 1].code == 0x308);
+  };
+  // Most lines have neither: they are left as they are after one look at each character.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
     DecodedCharacter c = chars[i];
-    if (c.code < kLowest) {
-      out.push_back(c);
-      continue;
-    }
-    for (const Composition& k : kCompositions) {
-      if (!c.valid || c.code != k.base) continue;
-      if (k.mark == 0) {
-        c.code = k.composed;
-        break;
-      }
-      if (i + 1 < chars.size() && chars[i + 1].valid && chars[i + 1].code == k.mark) {
-        c.code = k.composed;
-        ++i;
-        break;
+    if (c.code >= 0x37E && c.valid && may_compose(i)) {
+      for (const Composition& k : kCompositions) {
+        if (c.code != k.base) continue;
+        if (k.mark == 0) {
+          c.code = k.composed;
+          break;
+        }
+        if (chars[i + 1].valid && chars[i + 1].code == k.mark) {
+          c.code = k.composed;
+          ++i;
+          break;
+        }
       }
     }
-    out.push_back(c);
+    chars[kept++] = c;
   }
+  return kept;
+}
+
+std::vector<DecodedCharacter> ComposeLetters(const std::vector<DecodedCharacter>& chars) {
+  std::vector<DecodedCharacter> out = chars;
+  out.resize(ComposeLettersInPlace(out.data(), out.size()));
   return out;
 }
 
@@ -143,6 +187,15 @@ Utf8Survey SurveyUtf8(const std::string& text) {
   const Byte* bytes = reinterpret_cast<const Byte*>(text.data());
   const int size = static_cast<int>(text.size());
   for (int i = 0; i < size;) {
+    if (bytes[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    if (i + 1 < size && IsTwoByteSequence(bytes + i)) {
+      ++survey.multibyte;
+      i += 2;
+      continue;
+    }
     char32_t code = 0;
     int length = DecodeUtf8(bytes + i, size - i, code);
     if (code == kNotUtf8) {

@@ -41,6 +41,14 @@ std::string EscapeNonPrinting(const std::string& text);
 // 866 has for them (и + U+0306 is й, е + U+0308 is ё, and so on); other characters stay.
 std::vector<DecodedCharacter> ComposeLetters(const std::vector<DecodedCharacter>& chars);
 
+// ComposeLetters on chars[0 .. count) itself; returns the characters left.
+std::size_t ComposeLettersInPlace(DecodedCharacter* chars, std::size_t count);
+
+// ComposeLetters(DecodeUtf8(text[0 .. size))) into out, which has room for size characters;
+// returns how many it wrote, and in well_formed whether the text was all well-formed UTF-8.
+std::size_t DecodeComposed(const char* text, std::size_t size, DecodedCharacter* out,
+                           bool& well_formed);
+
 // The 8-bit Cyrillic code page a text not in UTF-8 most likely is in: "CP1251", "CP866" or
 // "KOI8-R"; "UTF-16" for a text with its byte order mark; empty when none fits.
 std::string GuessEncoding(const std::string& bytes);

@@ -67,6 +67,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& rea
   if (fstat(fd, &file) != 0) return fail(std::strerror(errno));
   if (const char* kind = KindOfSpecialFile(file.st_mode)) return fail(kind);
   if (S_ISREG(file.st_mode) && file.st_size > kMaxSourceBytes) return fail(TooLarge());
+  if (S_ISREG(file.st_mode)) bytes.reserve(static_cast<std::size_t>(file.st_size));
   // A pipe's length is not known before: read one chunk past the limit at most.
   char buffer[65536];
   for (;;) {
