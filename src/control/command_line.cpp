@@ -4,6 +4,7 @@
 
 #include "build_version.h"
 #include "control/topic.h"
+#include "display/printable_text.h"
 
 namespace {
 
@@ -110,14 +111,19 @@ constexpr char kTryHelp[] = "Try 'ovrin --help' for more information.\n";
 // not take (optopt is then the option's code) or one without the argument it takes (missing), or
 // a letter it does not know.
 void ReportWrongOption(const char* word, bool missing) {
+  // The word is the user's: shown escaped, it cannot drive the terminal.
+  static char shown[4096];
+  const char letter[2] = {static_cast<char>(optopt), '\0'};
+  const bool long_option = word[0] == '-' && word[1] == '-';
+  ShowText(!missing && !long_option ? letter : word, shown, sizeof shown);
   if (missing) {
-    std::fprintf(stderr, "ovrin: option '%s' requires an argument\n", word);
-  } else if (word[0] != '-' || word[1] != '-') {
-    std::fprintf(stderr, "ovrin: invalid option -- '%c'\n", optopt);
+    std::fprintf(stderr, "ovrin: option '%s' requires an argument\n", shown);
+  } else if (!long_option) {
+    std::fprintf(stderr, "ovrin: invalid option -- '%s'\n", shown);
   } else if (optopt != 0) {
-    std::fprintf(stderr, "ovrin: option '%s' doesn't allow an argument\n", word);
+    std::fprintf(stderr, "ovrin: option '%s' doesn't allow an argument\n", shown);
   } else {
-    std::fprintf(stderr, "ovrin: unrecognized option '%s'\n", word);
+    std::fprintf(stderr, "ovrin: unrecognized option '%s'\n", shown);
   }
 }
 

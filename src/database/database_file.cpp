@@ -7,6 +7,7 @@
 
 #include "base/file_calls.h"
 #include "display/platform.h"
+#include "display/printable_text.h"
 
 namespace {
 
@@ -124,9 +125,26 @@ bool ReopenDatabaseFile() {
   return true;
 }
 
-const char* CheckDatabaseStart() {
-  static constexpr char kNotADatabase[] =
+namespace {
+
+// What CheckStart gives for a file that is no database, told apart only then.
+constexpr char kNotADatabase[] = "not a help database";
+
+// Why the open file is no database: a text is likely a source, and is told how to build it;
+// anything else is told no more than that.
+const char* NotADatabase() {
+  static constexpr char kSource[] =
       "not a help database (is it a source? build it with ovrin-db build)";
+  char start[512];
+  long got = -1;
+  while (got < 0) {
+    got = ReadAt(database, start, sizeof start, 0);
+    if (got < 0 && errno != EINTR) return kNotADatabase;
+  }
+  return LooksLikeText(start, static_cast<int>(got)) ? kSource : kNotADatabase;
+}
+
+const char* CheckStart() {
   struct stat file {};
   if (fstat(database, &file) != 0) return std::strerror(errno);
   // What the start reads whole: record 1, the directory's records, the record the stream of
@@ -154,6 +172,13 @@ const char* CheckDatabaseStart() {
     return kNotADatabase;
   }
   return nullptr;
+}
+
+}  // namespace
+
+const char* CheckDatabaseStart() {
+  const char* problem = CheckStart();
+  return problem == kNotADatabase ? NotADatabase() : problem;
 }
 
 void ReadDirectory(RecordBuffer& buffer, Byte title[kTitleWidth], SubsectionDirectory& directory) {

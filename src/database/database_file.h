@@ -47,8 +47,9 @@ bool ReopenDatabaseFile();
 
 // Why the database open now would end the reader at once, before its first screen, or null
 // when it would not: the file is shorter than the header record, the directory runs past its
-// end, or subsection 1 has no text or its stream starts outside the file. Reads no record into
-// any RecordBuffer.
+// end, or subsection 1 has no text or its stream starts outside the file ("not a help
+// database", with the hint to build it when the file looks like a source's text). Reads no
+// record into any RecordBuffer.
 const char* CheckDatabaseStart();
 
 // Reads the header and the directory: the 32 title characters, N, and entries 1 to N (up to

@@ -154,6 +154,9 @@ TEST_F(CommandLineTest, AWrongCommandLineIsAUsageErrorWithStatus2) {
   const UsageCase cases[] = {
       {{"--bogus"}, "ovrin: unrecognized option '--bogus'\n"},
       {{"-x"}, "ovrin: invalid option -- 'x'\n"},
+      // The user's words are quoted back escaped: they cannot set the title or clear the screen.
+      {{"--\x1B]0;PWN\x07"}, "ovrin: unrecognized option '--\\x1B]0;PWN\\x07'\n"},
+      {{"-\x1B"}, "ovrin: invalid option -- '\\x1B'\n"},
       {{"--help=yes"}, "ovrin: option '--help=yes' doesn't allow an argument\n"},
       {{"--no-mouse=no"}, "ovrin: option '--no-mouse=no' doesn't allow an argument\n"},
       {{"--at"}, "ovrin: option '--at' requires an argument\n"},
@@ -188,6 +191,7 @@ TEST_F(CommandLineTest, OpenErrorsComeBeforeTheTerminal) {
   struct OpenCase {
     std::string name;
     std::string reason;
+    std::string shown = "";  // the name as the message shows it, when not as it is
   };
   const OpenCase cases[] = {
       {"missing.db", "No such file or directory"},
@@ -196,14 +200,26 @@ TEST_F(CommandLineTest, OpenErrorsComeBeforeTheTerminal) {
       {"/dev/null", "not a regular file"},
       {"notes.txt", "not a help database (is it a source? build it with ovrin-db build)"},
       {long_name, "File name too long"},
+      {"\x1B]0;PWN\x07\x1B[2Jx.db", "No such file or directory", "\\x1B]0;PWN\\x07\\x1B[2Jx.db"},
+      {"\xC2\x9B"
+       "2Jx\xE2\x80\xAE.db",
+       "No such file or directory", "\\x9B2Jx\\u{202E}.db"},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name.substr(0, 40));
     Outcome run = RunWithoutTerminal(scratch_, {c.name});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "ovrin: open " + c.name + ": " + c.reason + "\n");
+    EXPECT_EQ(run.err,
+              "ovrin: open " + (c.shown.empty() ? c.name : c.shown) + ": " + c.reason + "\n");
     EXPECT_EQ(run.out, "");
   }
+  // Binary junk is no database; only what looks like a text is taken for a source.
+  std::ofstream(scratch_.path + "junk.db", std::ios::binary) << std::string(
+      "\x7F"
+      "ELF\x02\x01\0\0",
+      8);
+  Outcome junk = RunWithoutTerminal(scratch_, {"junk.db"});
+  EXPECT_EQ(junk.err, "ovrin: open junk.db: not a help database\n");
   // A TOPIC that names nothing, before the terminal too.
   Outcome nowhere = RunWithoutTerminal(scratch_, {database_, "9999"});
   EXPECT_EQ(nowhere.status, 1);

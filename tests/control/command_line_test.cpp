@@ -190,6 +190,7 @@ struct ShapeCase {
   const char* name;
   std::string bytes;
   bool refused;
+  bool text = false;  // refused with the hint for a source
 };
 
 // Files at the edges of what the reader can start on.
@@ -218,7 +219,11 @@ std::vector<ShapeCase> ShapeCases() {
       {"PositionNegative", WithWord(sound, 96, -1), true},
       {"PositionPastTheRecord", WithWord(sound, 96, 2049), true},
       {"Empty", "", true},
-      {"Text", "not a database at all\n", true},
+      {"Text", "not a database at all\n", true, true},
+      {"CyrillicText", "\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x81\xD1\x82\r\n\t@section main\n", true, true},
+      {"TextCutInACharacter", std::string(511, 'a') + "\xD0\xA2", true, true},
+      {"TextWithANul", std::string("text\0more\n", 10), true},
+      {"Latin1Text", "caf\xE9\n", true},
   };
 }
 
@@ -231,8 +236,8 @@ TEST_F(NamedDatabaseTest, RefusesExactlyTheFilesTheStartCannotShow) {
     if (c.refused) {
       EXPECT_EQ(status, 1);
       EXPECT_EQ(memory.error_output,
-                "ovrin: open " + name +
-                    ": not a help database (is it a source? build it with ovrin-db build)");
+                "ovrin: open " + name + ": not a help database" +
+                    (c.text ? " (is it a source? build it with ovrin-db build)" : ""));
       EXPECT_TRUE(NothingShown());
     } else {
       EXPECT_EQ(status, -1) << memory.error_output;

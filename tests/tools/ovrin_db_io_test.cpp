@@ -44,6 +44,7 @@ struct Limits {
   long address = -1;         // RLIMIT_AS, bytes
   std::string input;         // a file for standard input ("" for /dev/null)
   std::string output;        // a file for standard output ("" for a scratch file read back)
+  bool append = false;       // output opened for appending, as the shell's >> opens it
   std::string tmpdir;        // TMPDIR, when not empty
   bool closed_pipe = false;  // standard output a pipe nobody reads
 };
@@ -63,7 +64,8 @@ ToolRun RunTool(const std::string& dir, const std::vector<std::string>& args, Li
   if (child == 0) {
     if (chdir(dir.c_str()) != 0) _exit(120);
     int in = open(limits.input.empty() ? "/dev/null" : limits.input.c_str(), O_RDONLY);
-    int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out =
+        open(out_file.c_str(), O_WRONLY | O_CREAT | (limits.append ? O_APPEND : O_TRUNC), 0644);
     int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(121);
     dup2(in, 0);
@@ -361,12 +363,74 @@ TEST_F(ToolFiles, RefusesAnOutputThatIsAnInput) {
     EXPECT_EQ(FileBytes(Path("old.db")), database);
   }
   // A page of the export may not be the database either.
-  fs::remove(Path("pages/1.html"));
-  fs::create_symlink("../old.db", Path("pages/1.html"));
-  ToolRun run = RunTool(dir_.path, {"export-html", "old.db", "-o", "pages"});
+  fs::copy_file(Path("old.db"), Path("pages/1.html"), fs::copy_options::overwrite_existing);
+  ToolRun run = RunTool(dir_.path, {"export-html", "pages/1.html", "-o", "pages"});
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(Contains(run.err, "is the input")) << run.err;
-  EXPECT_EQ(FileBytes(Path("old.db")), database);
+  EXPECT_EQ(FileBytes(Path("pages/1.html")), database);
+}
+
+// An input on standard input is the file it reads: an output onto that file, or standard
+// output onto an input, is refused too, and the file stays as it was.
+TEST_F(ToolFiles, RefusesAnOutputOntoTheFileOfStandardInput) {
+  struct StandardCase {
+    std::vector<std::string> args;
+    std::string input;   // standard input
+    std::string output;  // standard output, appended to ("" for a scratch file)
+    std::string kept;    // the file that must stay as it was
+  };
+  const StandardCase cases[] = {
+      {{"build", "-", "-o", "old.ovh"}, "old.ovh", "", "old.ovh"},
+      {{"build", "new.ovh", "-", "-o", "./old.ovh"}, "old.ovh", "", "old.ovh"},
+      {{"decompile", "-", "-o", "old.db"}, "old.db", "", "old.db"},
+      {{"dump", "-", "-o", "old.db"}, "old.db", "", "old.db"},
+      {{"export-html", "-", "-o", "pages"}, "pages/1.html", "", "pages/1.html"},
+      {{"dump", "old.db"}, "", "old.db", "old.db"},
+      {{"build", "old.ovh", "-o", "-"}, "", "old.ovh", "old.ovh"},
+  };
+  fs::copy_file(Path("old.db"), Path("pages/1.html"), fs::copy_options::overwrite_existing);
+  for (const StandardCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const std::string kept = FileBytes(Path(c.kept));
+    Limits limits;
+    if (!c.input.empty()) limits.input = Path(c.input);
+    if (!c.output.empty()) {
+      limits.output = Path(c.output);
+      limits.append = true;
+    }
+    ToolRun run = RunTool(dir_.path, c.args, limits);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(Contains(run.err, "is the input")) << run.err;
+    EXPECT_EQ(FileBytes(Path(c.kept)), kept);
+    EXPECT_TRUE(Leftovers(dir_.path).empty());
+  }
+  // A device on standard input (as a terminal is) is no file to lose: the source is read from it.
+  ToolRun device = RunTool(dir_.path, {"build", "-", "-o", "-"});
+  EXPECT_EQ(device.status, 2) << device.err;
+  EXPECT_TRUE(Contains(device.err, "is a character device")) << device.err;
+}
+
+// The names export-html writes are its own: a symbolic link, a FIFO or a device planted at one
+// is replaced, never followed or written into.
+TEST_F(ToolFiles, ExportReplacesWhatIsPlantedAtItsNames) {
+  std::ofstream(Path("victim.txt")) << "the victim\n";
+  fs::create_directory(Path("planted"));
+  fs::create_symlink("../victim.txt", Path("planted/1.html"));
+  fs::create_symlink("../victim.txt", Path("planted/index.html"));
+  fs::create_symlink("../missing.txt", Path("planted/ovrin.css"));
+  ASSERT_EQ(mkfifo(Path("planted/2.html").c_str(), 0644), 0);
+  std::ofstream(Path("two.ovh")) << "@database Two\n@section main: A\n[b](b)\n@section b: B\nb\n";
+  ASSERT_EQ(RunTool(dir_.path, {"build", "two.ovh", "-o", "two.db"}).status, 0);
+  ToolRun run = RunTool(dir_.path, {"export-html", "two.db", "-o", "planted"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FileBytes(Path("victim.txt")), "the victim\n");
+  EXPECT_FALSE(fs::exists(Path("missing.txt")));
+  for (const char* name : {"1.html", "2.html", "index.html", "ovrin.css"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path("planted/") + name)));
+  }
+  EXPECT_TRUE(Contains(FileBytes(Path("planted/2.html")), "</html>"));
+  EXPECT_TRUE(Leftovers(Path("planted")).empty());
 }
 
 // Files that never end, are far too large, or are no database: refused at once, in little

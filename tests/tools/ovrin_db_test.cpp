@@ -259,4 +259,82 @@ TEST(Decompile, EdgeLinesRebuildIdentically) {
   EXPECT_EQ(original, dir.Read("again.db")) << dir.Read("back.ovh");
 }
 
+// Whether text would print as itself on a terminal: no control byte but the line end.
+bool Printable(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b == '\n' || (b >= 0x20 && b != 0x7F);
+  });
+}
+
+// A name of someone else's, or a typo, cannot drive the author's terminal: every file name (and
+// every word of the command line quoted back) goes into a message escaped.
+TEST(NamesInMessages, AreEscapedInEveryCommand) {
+  ScratchDirectory dir;
+  const std::string good = dir.Write("good.ovh", "@database D\n@section main: A\nword\n");
+  ASSERT_EQ(RunOvrinDb({"build", good, "-o", dir.path + "good.db"}).status, 0);
+  const std::string evil = "\x1B]0;PWN\x07\x1B[2J";
+  const std::string shown = "\\x1B]0;PWN\\x07\\x1B[2J";
+  const std::string missing = dir.path + evil;
+  const std::vector<Arguments> commands = {
+      {"build", missing + ".ovh", "-o", dir.path + "x.db"},
+      {"build", good, "-o", missing + "/x.db"},
+      {"check", missing + ".ovh"},
+      {"check", missing + ".db"},
+      {"dump", missing + ".db"},
+      {"dump", dir.path + "good.db", evil},
+      {"decompile", missing + ".db", "-o", dir.path + "x.ovh"},
+      {"export-html", missing + ".db", "-o", dir.path + "pages"},
+      {"export-html", dir.path + "good.db", "-o", good + "/" + evil},
+      {"export-html", dir.path + "good.db", evil, "-o", dir.path + "pages"},
+      {"search", missing + ".db", "word"},
+      {"refs", missing + ".db", "1"},
+      {"refs", dir.path + "good.db", evil},
+      {"view", "--at", evil, good},
+      {"lsp", evil},
+      {"build", "--" + evil, good},
+      {"frobnicate" + evil},
+  };
+  for (const Arguments& args : commands) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    ToolRun run = RunOvrinDb(args);
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(Printable(run.out + run.err)) << run.out << run.err;
+    EXPECT_NE(run.err.find(shown), std::string::npos) << run.err;
+  }
+}
+
+#ifndef _WIN32
+// The same where such a name is a file the command reads or writes (Windows has no such names).
+TEST(NamesInMessages, AreEscapedInWhatACommandPrints) {
+  ScratchDirectory dir;
+  const std::string evil = "\x1B]0;PWN\x07\x1B[2J";
+  const std::string shown = "\\x1B]0;PWN\\x07\\x1B[2J";
+  const std::string source =
+      dir.Write(evil + ".ovh", "@database D\n@section main: A\nword [again](main)\n");
+  const std::string database = dir.path + evil + ".db";
+  ASSERT_EQ(RunOvrinDb({"build", source, "-o", database}).status, 0);
+  const std::vector<Arguments> commands = {
+      {"dump", database},
+      {"search", database, "word"},
+      {"search", "-c", database, "word"},
+      {"refs", database, "1"},
+      {"decompile", database, "-o", "-"},
+      {"export-html", database, "-o", dir.path + evil},
+  };
+  for (const Arguments& args : commands) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    ToolRun run = RunOvrinDb(args);
+    EXPECT_TRUE(Printable(run.out + run.err)) << run.out << run.err;
+    EXPECT_NE(run.out.find(shown), std::string::npos) << run.out;
+  }
+  // The decompiled source names its database in a comment that stays one line.
+  ToolRun back = RunOvrinDb({"decompile", database, "-o", dir.path + "back.ovh"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  ToolRun rebuilt = RunOvrinDb({"build", dir.path + "back.ovh", "-o", dir.path + "again.db"});
+  ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
+  EXPECT_EQ(dir.Read("again.db"), dir.Read(evil + ".db"));
+}
+#endif
+
 }  // namespace

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +144,100 @@ TEST(ToolFiles, SameFileByWhateverNameAndOnlyThen) {
     EXPECT_EQ(SameFile(file, c.other), c.same);
     EXPECT_EQ(SameFile(c.other, file), c.same);
   }
+}
+
+// Standard input reading a file, for as long as the record lives.
+struct StandardInputFrom {
+  int saved = -1;
+  explicit StandardInputFrom(const std::string& name) {
+#ifdef _WIN32
+    const int file = _wopen(NativePath(name).c_str(), _O_RDONLY | _O_BINARY);
+    saved = _dup(0);
+    _dup2(file, 0);
+    _close(file);
+#else
+    const int file = open(name.c_str(), O_RDONLY);
+    saved = dup(0);
+    dup2(file, 0);
+    close(file);
+#endif
+  }
+  ~StandardInputFrom() {
+#ifdef _WIN32
+    _dup2(saved, 0);
+    _close(saved);
+#else
+    dup2(saved, 0);
+    close(saved);
+#endif
+  }
+  StandardInputFrom(const StandardInputFrom&) = delete;
+  StandardInputFrom& operator=(const StandardInputFrom&) = delete;
+};
+
+// "-" as an input is the file standard input reads: an output of that file's, by any name,
+// would write over it.
+TEST(ToolFiles, AnOutputOntoTheFileOfStandardInputWritesOverIt) {
+  ScratchDirectory directory;
+  const std::string file = directory.Write("main.ovh", "@section main: A\n");
+  directory.Write("other.ovh", "@section main: A\n");
+  StandardInputFrom input(file);
+  struct OverCase {
+    std::string output;
+    bool over;
+  };
+  const OverCase cases[] = {
+      {file, true},
+      {directory.path + "./main.ovh", true},
+      {directory.path + "other.ovh", false},
+      {directory.path + "missing.ovh", false},
+  };
+  for (const OverCase& c : cases) {
+    SCOPED_TRACE(c.output);
+    EXPECT_EQ(WritesOver(c.output, LinkAtOutput::kFollowed, "-"), c.over);
+    EXPECT_EQ(WritesOver(c.output, LinkAtOutput::kFollowed, file), c.over);
+  }
+}
+
+#ifndef _WIN32
+// A link at the output's name writes over what it names only where the output follows it.
+TEST(ToolFiles, ALinkWritesOverItsFileOnlyWhereItIsFollowed) {
+  ScratchDirectory directory;
+  const std::string file = directory.Write("main.db", "bytes");
+  std::filesystem::create_symlink("main.db", directory.path + "link.db");
+  EXPECT_TRUE(WritesOver(directory.path + "link.db", LinkAtOutput::kFollowed, file));
+  EXPECT_FALSE(WritesOver(directory.path + "link.db", LinkAtOutput::kReplaced, file));
+  EXPECT_TRUE(WritesOver(file, LinkAtOutput::kReplaced, directory.path + "link.db"));
+}
+#endif
+
+// A batch of files: each whole under its name, links and older files at the names replaced,
+// nothing left beside them, and one sync for a batch, not one for each file.
+TEST(ToolFiles, ABatchPutsEveryFileInPlaceWhole) {
+  ScratchDirectory directory;
+  directory.Write("victim.txt", "the victim");
+  directory.Write("2.html", "an old page");
+#ifndef _WIN32
+  std::filesystem::create_symlink("victim.txt", directory.path + "1.html");
+#endif
+  OutputBatch batch;
+  StartOutputBatch(directory.path, batch);
+  const int files = kBatchFiles + 3;
+  std::string reason;
+  for (int k = 1; k <= files; ++k) {
+    ASSERT_TRUE(
+        AddBatchFile(batch, std::to_string(k) + ".html", "page " + std::to_string(k), reason))
+        << reason;
+  }
+  ASSERT_TRUE(FinishOutputBatch(batch, reason)) << reason;
+  for (int k = 1; k <= files; ++k)
+    EXPECT_EQ(directory.Read(std::to_string(k) + ".html"), "page " + std::to_string(k));
+  EXPECT_EQ(directory.Read("victim.txt"), "the victim");
+  EXPECT_EQ(static_cast<int>(Names(directory.path).size()), files + 1);
+#ifndef _WIN32
+  // Two batches and the directory.
+  EXPECT_EQ(batch.syncs, 3);
+#endif
 }
 
 TEST(ToolFiles, ASourceIsReadWholeAndInBinary) {

@@ -229,6 +229,39 @@ TEST_F(WineTest, TheToolReadsADatabaseOnStandardInput) {
   EXPECT_EQ(out.find("cannot open"), std::string::npos) << out;
 }
 
+// ovrin-db.exe refuses an output onto the file standard input reads, as on Linux: the file
+// stays as it was.
+TEST_F(WineTest, TheToolRefusesAnOutputOntoTheFileOfStandardInput) {
+  ScratchDirectory directory;
+  const std::string source = directory.Write("help.ovh", "@database D\n@section main: A\nword\n");
+  std::filesystem::copy_file(kSampleDatabase, directory.path + "help.db");
+  const std::string database = FileBytes(directory.path + "help.db");
+  const std::string tool = kWindowsBuild + "/ovrin-db.exe";
+  struct StandardCase {
+    std::string command;  // after the program
+    std::string kept;
+  };
+  const StandardCase cases[] = {
+      {"build - -o '" + source + "' < '" + source + "'", "help.ovh"},
+      {"decompile - -o '" + directory.path + "help.db' < '" + directory.path + "help.db'",
+       "help.db"},
+      {"dump '" + directory.path + "help.db' >> '" + directory.path + "help.db'", "help.db"},
+  };
+  for (const StandardCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string kept = FileBytes(directory.path + c.kept);
+    const std::string command = "WINEPREFIX='" + kWindowsBuild + "/wine-prefix' WINEDEBUG=-all '" +
+                                kWine + "' '" + tool + "' " + c.command + " 2>'" + directory.path +
+                                "err.txt'";
+    const int status = std::system(command.c_str());
+    const std::string err = FileBytes(directory.path + "err.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status << " " << err;
+    EXPECT_NE(err.find("is the input"), std::string::npos) << err;
+    EXPECT_EQ(FileBytes(directory.path + c.kept), kept);
+  }
+  EXPECT_EQ(FileBytes(directory.path + "help.db"), database);
+}
+
 // ovrin-db.exe killed in the middle of an export: the page it was writing is gone with it, since
 // Windows deletes a file so marked when its last handle closes, whoever ends the process.
 TEST_F(WineTest, AKilledToolLeavesNoPartialFile) {

@@ -7,6 +7,7 @@
 #include "ovrin-db/commands.h"
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/source_format.h"
+#include "ovrin-db/text_codes.h"
 #include "ovrin-db/tool_files.h"
 
 namespace {
@@ -92,7 +93,7 @@ int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err) {
     DatabaseBytes in;
     in.fd = OpenDatabaseInput(file, in.size, reason);
     if (in.fd < 0) {
-      err << "ovrin-db check: cannot read " << file << ": " << reason << '\n';
+      err << "ovrin-db check: cannot read " << EscapeNonPrinting(file) << ": " << reason << '\n';
       unreadable = true;
       continue;
     }

@@ -1,4 +1,5 @@
 #include "ovrin-db/command_options.h"
+#include "ovrin-db/text_codes.h"
 
 #include <cstring>
 
@@ -31,8 +32,8 @@ bool ParseOptions(const char* command, const Arguments& args, const char* shorts
         shown = std::string("-") + static_cast<char>(optopt);
       shown = shown.substr(0, shown.find('='));
       err << name << ": "
-          << (code == ':' ? "option '" + shown + "' needs an argument"
-                          : "unknown option '" + shown + "'")
+          << (code == ':' ? "option '" + EscapeNonPrinting(shown) + "' needs an argument"
+                          : "unknown option '" + EscapeNonPrinting(shown) + "'")
           << ' ' << SeeHelp(command) << '\n';
       return false;
     }

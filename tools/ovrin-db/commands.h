@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ovrin-db/source_format.h"
+#include "ovrin-db/tool_files.h"
 
 using Arguments = std::vector<std::string>;
 
@@ -60,9 +61,11 @@ inline constexpr int kExitUsage = 2;   // the command line was wrong, or a file 
 // The report of an output that could not be written: "ovrin-db: write FILE: REASON".
 void ReportWriteFailure(const std::string& file, const std::string& reason, std::ostream& err);
 
-// Refuses (on err, returning true) an output that is one of the inputs.
+// Refuses (on err, returning true) an output that is one of the inputs, "-" standing for
+// standard output and standard input (WritesOver).
 bool OutputIsAnInput(const char* command, const std::string& output,
-                     const std::vector<std::string>& inputs, std::ostream& err);
+                     const std::vector<std::string>& inputs, std::ostream& err,
+                     LinkAtOutput links = LinkAtOutput::kFollowed);
 
 // Writes bytes to out when output is "-", else as the whole file output (WriteWholeFile); a
 // file that could not be written is reported on err. Returns kExitOk, else kExitUsage.

@@ -12,7 +12,9 @@
 #include "database/database_file.h"
 #include "database/database_format.h"
 #include "database/subsection_decoder.h"
+#include "display/printable_text.h"
 #include "ovrin-db/commands.h"
+#include "ovrin-db/text_codes.h"
 #include "ovrin-db/tool_files.h"
 
 namespace {
@@ -488,6 +490,19 @@ void CheckStream(const std::string& file, const ScannedSubsection& s, const Stre
 
 }  // namespace
 
+namespace {
+
+// Why a file is no database: the hint to build it for a text, which is likely a source.
+std::string NotADatabase(const DatabaseBytes& in) {
+  Byte start[512];
+  const long count = std::min<long>(in.size, sizeof start);
+  const bool text =
+      ReadAt(in, 0, count, start) && LooksLikeText(reinterpret_cast<const char*>(start), count);
+  return text ? kNotADatabase : kNotADatabaseNorText;
+}
+
+}  // namespace
+
 bool ScanDatabase(const std::string& file, std::string_view bytes, ScannedDatabase& database,
                   DiagnosticList& diagnostics) {
   DatabaseBytes in;
@@ -502,7 +517,7 @@ bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatab
   database.size = in.size;
   database.readable = std::min(database.size / kRecordSize * kRecordSize, kAddressableBytes);
   if (database.readable < kRecordSize) {
-    ReportInDatabase(diagnostics, file, 0, Severity::kError, kNotADatabase);
+    ReportInDatabase(diagnostics, file, 0, Severity::kError, NotADatabase(in));
     return false;
   }
   // The header and the directory: at most 4096 entries, in the first records.
@@ -519,7 +534,7 @@ bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatab
   database.title = bytes.substr(kTitleOffset, kTitleWidth);
   database.count = Word(bytes, kCountOffset);
   if (database.count < 1) {
-    ReportInDatabase(diagnostics, file, 0, Severity::kError, kNotADatabase);
+    ReportInDatabase(diagnostics, file, 0, Severity::kError, NotADatabase(in));
     return false;
   }
   if (database.count > kMaxSubsections && database.readable >= EntryOffset(2)) {
@@ -527,7 +542,7 @@ bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatab
     // no database at all.
     const long first = StreamOffset(Word(bytes, EntryOffset(1)), Word(bytes, EntryOffset(1) + 2));
     if (Word(bytes, EntryOffset(1)) < 1 || first >= database.readable) {
-      ReportInDatabase(diagnostics, file, 0, Severity::kError, kNotADatabase);
+      ReportInDatabase(diagnostics, file, 0, Severity::kError, NotADatabase(in));
       return false;
     }
   }
@@ -539,8 +554,7 @@ bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatab
   const long directory_end = EntryOffset(database.entries + 1);
   if (directory_end > database.readable) {
     ReportInDatabase(diagnostics, file, 0, Severity::kError,
-                     std::string(kNotADatabase) + ": its directory of " +
-                         std::to_string(database.entries) +
+                     NotADatabase(in) + ": its directory of " + std::to_string(database.entries) +
                          " entries runs past the end of the file");
     return false;
   }
@@ -684,7 +698,8 @@ int ReadAndScanDatabase(const std::string& command, const std::string& file, boo
   DatabaseBytes in;
   in.fd = OpenDatabaseInput(file, in.size, reason);
   if (in.fd < 0) {
-    err << "ovrin-db " << command << ": cannot read " << file << ": " << reason << '\n';
+    err << "ovrin-db " << command << ": cannot read " << EscapeNonPrinting(file) << ": " << reason
+        << '\n';
     return kExitUsage;
   }
   DiagnosticList diagnostics;

@@ -60,9 +60,10 @@ struct DatabaseBytes {
   long size = 0;
 };
 
-// The message for a file that cannot be a database.
+// The message for a file that cannot be a database: one that looks like a text, and any other.
 inline constexpr char kNotADatabase[] =
     "not a help database (is it a source? build it with ovrin-db build)";
+inline constexpr char kNotADatabaseNorText[] = "not a help database";
 
 // Scans bytes as a database; problems go to diagnostics with file as their place and the
 // subsection concerned. Returns false if the header or directory cannot be read at all (then

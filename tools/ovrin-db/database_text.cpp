@@ -74,8 +74,8 @@ std::string PrintableText(const Byte* text, int length) {
 }
 
 std::string PlacePrefix(const std::string& file, int subsection, int line, int column) {
-  return file + ":" + std::to_string(subsection) + ":" + std::to_string(line) + ":" +
-         std::to_string(column) + ": ";
+  return EscapeNonPrinting(file) + ":" + std::to_string(subsection) + ":" + std::to_string(line) +
+         ":" + std::to_string(column) + ": ";
 }
 
 int SubsectionNumberOf(const std::string& text) {
@@ -97,14 +97,15 @@ int ListShownSubsections(const std::string& command, const std::string& file, st
   }
   std::string reason;
   if (!OpenScannedDatabase(file, reason)) {
-    err << "ovrin-db " << command << ": cannot open " << file << ": " << reason << '\n';
+    err << "ovrin-db " << command << ": cannot open " << EscapeNonPrinting(file) << ": " << reason
+        << '\n';
     return kListingError;
   }
   int unreadable = 0;
   for (int k = 1; k <= database.entries; ++k) {
     const ScannedSubsection& s = database.subsections[k];
     if (!s.has_text || s.readable) continue;
-    err << "ovrin-db " << command << ": " << file << ": subsection " << k
+    err << "ovrin-db " << command << ": " << EscapeNonPrinting(file) << ": subsection " << k
         << ": the stream is damaged, skipped\n";
     ++unreadable;
   }

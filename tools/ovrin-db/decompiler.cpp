@@ -369,7 +369,7 @@ int DecompileDatabaseFile(const std::string& file, std::ostream& source, Diagnos
         "the main menu has no text the reader can show; the source needs one to build");
   }
   std::string title = TrimRight(database.title);
-  source << "# Decompiled from " << file << "\n";
+  source << "# Decompiled from " << EscapeNonPrinting(file) << "\n";
   // Always a @database line, which an empty title needs too: without it build warns.
   source << "@database" << (title.empty() ? "" : " " + Cp866ToSource(title)) << "\n";
   int highest = 1;

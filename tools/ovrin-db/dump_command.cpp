@@ -80,7 +80,7 @@ void DumpSubsection(const ScannedSubsection& s, std::ostream& out) {
 
 void DumpDatabase(const std::string& file, const ScannedDatabase& database,
                   const std::vector<int>& wanted, std::ostream& out) {
-  out << "database " << file << '\n';
+  out << "database " << EscapeNonPrinting(file) << '\n';
   out << "title " << Quoted(database.title) << '\n';
   out << "subsections " << database.count << '\n';
   out << "directory\n";
@@ -131,7 +131,8 @@ int RunDump(const Arguments& args, std::ostream& out, std::ostream& err) {
     char* end = nullptr;
     long number = std::strtol(arg.c_str(), &end, 10);
     if (arg.empty() || *end != '\0' || number < 1 || number > kMaxSubsections) {
-      err << "ovrin-db dump: '" << arg << "' is not a subsection number (1 to 4096)\n";
+      err << "ovrin-db dump: '" << EscapeNonPrinting(arg)
+          << "' is not a subsection number (1 to 4096)\n";
       return kExitUsage;
     }
     wanted.push_back(static_cast<int>(number));
@@ -145,14 +146,14 @@ int RunDump(const Arguments& args, std::ostream& out, std::ostream& err) {
   }
   for (int number : wanted) {
     if (number > database.entries) {
-      err << "ovrin-db dump: " << file << " has no subsection " << number << " (N is "
-          << database.count << ")\n";
+      err << "ovrin-db dump: " << EscapeNonPrinting(file) << " has no subsection " << number
+          << " (N is " << database.count << ")\n";
       return kExitUsage;
     }
   }
   std::string reason;
   if (!OpenScannedDatabase(file, reason)) {
-    err << "ovrin-db dump: cannot open " << file << ": " << reason << '\n';
+    err << "ovrin-db dump: cannot open " << EscapeNonPrinting(file) << ": " << reason << '\n';
     return kExitUsage;
   }
   StreamedOutput text(output, out);

@@ -7,6 +7,7 @@
 #include "ovrin-db/commands.h"
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/html_export.h"
+#include "ovrin-db/text_codes.h"
 
 namespace {
 
@@ -19,12 +20,15 @@ constexpr const char* kExportHelp =
     "of their targets (a reference to a subsection without text is shown but\n"
     "not linked), DIR/index.html listing the subsections by number and title,\n"
     "and the style sheet DIR/ovrin.css. DIR is made if it does not exist;\n"
-    "files of the same names in it are replaced.\n"
+    "files of the same names in it are replaced (a symbolic link there is\n"
+    "replaced, never followed).\n"
     "\n"
     "A subsection whose stream is damaged gets no page; the others are still\n"
     "written, and the problems are reported.\n"
     "\n"
-    "Each page is written beside its target and renamed over it when complete.\n"
+    "Each page is written to a new file that takes its name only when it is\n"
+    "complete and on the disk (one sync for every 256 pages), so that a crash\n"
+    "leaves under each name the old file or the whole new page.\n"
     "\n"
     "  -o, --output=DIR  the directory to write the pages into\n"
     "  -h, --help        this text\n"
@@ -72,8 +76,8 @@ int RunExportHtml(const Arguments& args, std::ostream& out, std::ostream& err) {
     directory = value;
   }
   if (parsed.operands.size() > 1) {
-    err << "ovrin-db export-html: one database at a time ('" << parsed.operands[1]
-        << "' is one too many)\n";
+    err << "ovrin-db export-html: one database at a time ('"
+        << EscapeNonPrinting(parsed.operands[1]) << "' is one too many)\n";
     return kExitUsage;
   }
   if (parsed.operands.empty() || directory.empty()) {
@@ -94,12 +98,13 @@ int RunExportHtml(const Arguments& args, std::ostream& out, std::ostream& err) {
   std::string reason;
 
   if (!MakeDirectory(directory, reason)) {
-    err << "ovrin-db export-html: cannot make the directory " << directory << ": " << reason
-        << '\n';
+    err << "ovrin-db export-html: cannot make the directory " << EscapeNonPrinting(directory)
+        << ": " << reason << '\n';
     return kExitUsage;
   }
   if (!OpenScannedDatabase(file, reason)) {
-    err << "ovrin-db export-html: cannot open " << file << ": " << reason << '\n';
+    err << "ovrin-db export-html: cannot open " << EscapeNonPrinting(file) << ": " << reason
+        << '\n';
     return kExitUsage;
   }
 
@@ -123,10 +128,17 @@ int RunExportHtml(const Arguments& args, std::ostream& out, std::ostream& err) {
   for (int k = 1; k <= database.entries; ++k)
     if (has_page[k]) names.push_back(SubsectionPageName(k));
   for (const std::string& name : names) {
-    if (OutputIsAnInput("export-html", folder + name, {file}, err)) return kExitUsage;
+    if (OutputIsAnInput("export-html", folder + name, {file}, err, LinkAtOutput::kReplaced)) {
+      return kExitUsage;
+    }
   }
+  OutputBatch batch;
+  StartOutputBatch(folder, batch);
   auto write = [&](const std::string& name, const std::string& text) {
-    return WriteOutput(folder + name, text, out, err) == kExitOk;
+    std::string why;
+    if (AddBatchFile(batch, name, text, why)) return true;
+    ReportWriteFailure(folder + name, why, err);
+    return false;
   };
   const SiteLinks site = CollectSiteLinks(database, has_page);
   auto text = std::make_unique<TextBuffer>();
@@ -146,7 +158,11 @@ int RunExportHtml(const Arguments& args, std::ostream& out, std::ostream& err) {
       !write(kStyleSheetName, RenderStyleSheet())) {
     return kExitUsage;
   }
+  if (!FinishOutputBatch(batch, reason)) {
+    ReportWriteFailure(folder, reason, err);
+    return kExitUsage;
+  }
   out << "ovrin-db export-html: " << pages << " page" << (pages == 1 ? "" : "s") << " and "
-      << folder << "index.html\n";
+      << EscapeNonPrinting(folder) << "index.html\n";
   return errors > 0 ? kExitFailed : kExitOk;
 }

@@ -6,6 +6,7 @@
 #include "ovrin-db/command_options.h"
 #include "ovrin-db/commands.h"
 #include "ovrin-db/lsp_server.h"
+#include "ovrin-db/text_codes.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ int RunLsp(const Arguments& args, std::ostream& out, std::ostream& err) {
     return kExitOk;
   }
   if (!parsed.operands.empty()) {
-    err << "ovrin-db lsp: unexpected argument '" << parsed.operands.front() << "' "
-        << SeeHelp("lsp") << '\n';
+    err << "ovrin-db lsp: unexpected argument '" << EscapeNonPrinting(parsed.operands.front())
+        << "' " << SeeHelp("lsp") << '\n';
     return kExitUsage;
   }
   LspServer server;

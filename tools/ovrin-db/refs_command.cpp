@@ -8,6 +8,7 @@
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/database_text.h"
 #include "ovrin-db/source_search.h"
+#include "ovrin-db/text_codes.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ int RunRefs(const Arguments& args, std::ostream& out, std::ostream& err) {
   const std::string& file = parsed.operands[0];
   const int target = SubsectionNumberOf(parsed.operands[1]);
   if (target == 0) {
-    err << "ovrin-db refs: '" << parsed.operands[1] << "' is not a subsection number (1 to 4096)\n";
+    err << "ovrin-db refs: '" << EscapeNonPrinting(parsed.operands[1])
+        << "' is not a subsection number (1 to 4096)\n";
     return kListingError;
   }
 

@@ -7,6 +7,7 @@
 #include "ovrin-db/database_scan.h"
 #include "ovrin-db/database_text.h"
 #include "ovrin-db/source_search.h"
+#include "ovrin-db/text_codes.h"
 
 namespace {
 
@@ -148,7 +149,8 @@ int RunSearch(const Arguments& args, std::ostream& out, std::ostream& err) {
               out << PlacePrefix(file, n, k, column) << PrintableText(shown, kLineWidth) << '\n';
           }
         }
-        if (count && matches > 0) out << file << ':' << n << ':' << matches << '\n';
+        if (count && matches > 0)
+          out << EscapeNonPrinting(file) << ':' << n << ':' << matches << '\n';
         return matches > 0;
       },
       sought);

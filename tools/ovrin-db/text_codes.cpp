@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "display/cp866.h"
+#include "display/printable_text.h"
 
 namespace {
 
@@ -93,40 +94,13 @@ std::string Cp866ToSource(const std::string& bytes) {
   return out;
 }
 
-namespace {
-
-void AppendHexEscape(std::string& out, const char* format, unsigned value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  out += buffer;
-}
-
-// Characters that print nothing yet change what follows: they could hide or reorder the text
-// of a message.
-bool IsInvisibleFormat(char32_t c) {
-  return c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
-         (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
-}
-
-}  // namespace
-
 std::string EscapeNonPrinting(const std::string& text) {
   std::string out;
-  const Byte* bytes = reinterpret_cast<const Byte*>(text.data());
   const int size = static_cast<int>(text.size());
+  char shown[kShownCharacterRoom];
   for (int i = 0; i < size;) {
-    char32_t code = 0;
-    int length = DecodeUtf8(bytes + i, size - i, code);
-    if (code == 0) {
-      out += "\\0";
-    } else if (code == kNotUtf8 || code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
-      AppendHexEscape(out, "\\x%02X", code == kNotUtf8 ? bytes[i] : static_cast<unsigned>(code));
-    } else if (IsInvisibleFormat(code)) {
-      AppendHexEscape(out, "\\u{%04X}", static_cast<unsigned>(code));
-    } else {
-      out.append(text, static_cast<std::size_t>(i), static_cast<std::size_t>(length));
-    }
-    i += length;
+    i += ShowCharacter(text.data() + i, size - i, shown);
+    out += shown;
   }
   return out;
 }

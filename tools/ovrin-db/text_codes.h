@@ -32,9 +32,10 @@ std::string Cp866ToSource(const std::string& bytes);
 std::string Cp866ByteToSource(unsigned char byte);
 
 // The text with every character that would not print as itself on a terminal written as an
-// escape: \0 for NUL, \xNN for other control bytes, DEL, C1 controls and malformed bytes,
-// \u{NNNN} for invisible format characters (bidirectional overrides, zero widths). Printable
-// UTF-8, Cyrillic included, stays as it is.
+// escape, as ShowCharacter (display/printable_text.h) shows it: \0 for NUL, \xNN for other
+// control bytes, DEL, C1 controls and malformed bytes, \u{NNNN} for invisible format characters.
+// Printable UTF-8, Cyrillic included, stays as it is. Every file name in a message goes
+// through it.
 std::string EscapeNonPrinting(const std::string& text);
 
 // Joins a letter and a following combining mark into the one precomposed character code page

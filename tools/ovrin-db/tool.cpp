@@ -1,5 +1,6 @@
 #include "build_version.h"
 #include "ovrin-db/commands.h"
+#include "ovrin-db/text_codes.h"
 
 namespace {
 
@@ -77,6 +78,6 @@ int RunTool(const Arguments& args, std::ostream& out, std::ostream& err) {
   for (const ToolCommand& command : kCommands) {
     if (name == command.name) return command.run(Arguments(args.begin() + 1, args.end()), out, err);
   }
-  err << "ovrin-db: unknown command '" << name << "' (see ovrin-db --help)\n";
+  err << "ovrin-db: unknown command '" << EscapeNonPrinting(name) << "' (see ovrin-db --help)\n";
   return kExitUsage;
 }

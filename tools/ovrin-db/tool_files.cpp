@@ -185,12 +185,19 @@ void SplitTarget(const std::string& target, std::string& directory, std::string&
 
 // What OpenOutputFile and OpenNamedOutputFile share: the target, and a device or FIFO opened
 // as it is. Returns false on failure; file.fd is 0 or more when the target is such a file.
-bool StartOutput(const std::string& path, OutputFile& file, mode_t& mode, std::string& reason) {
+bool StartOutput(const std::string& path, OutputFile& file, mode_t& mode, std::string& reason,
+                 LinkAtOutput links = LinkAtOutput::kFollowed) {
   file = OutputFile{};
-  file.target = TargetOf(path);
+  const bool follow = links == LinkAtOutput::kFollowed;
+  file.target = follow ? TargetOf(path) : path;
   struct stat old {};
-  const bool exists = stat(file.target.c_str(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+  const bool exists = (follow ? stat : lstat)(file.target.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) {
+    // Nothing can take a directory's place: say so now, not what the rename would say.
+    reason = std::strerror(EISDIR);
+    return false;
+  }
+  if (follow && exists && !S_ISREG(old.st_mode)) {
     // A device or FIFO cannot be replaced, only written.
     file.special = true;
     file.fd = open(file.target.c_str(), O_WRONLY | O_CLOEXEC);
@@ -258,33 +265,79 @@ bool LinkIn(OutputFile& file) {
   return false;
 }
 
+// Opens the new file of a started output without a name, so that not even a kill can leave it;
+// linkat names it through /proc when it is complete. Returns 1 when made, 0 where the system
+// makes no such file (the named way is then taken), -1 on failure with the reason.
+int OpenUnnamed(OutputFile& file, mode_t mode, std::string& reason) {
+#ifdef O_TMPFILE
+  if (access("/proc/self/fd", X_OK) != 0) return 0;
+  std::string directory;
+  std::string name;
+  SplitTarget(file.target, directory, name);
+  const int fd =
+      open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return 0;
+  if (fchmod(fd, mode) != 0) {
+    reason = std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  file.fd = fd;
+  file.unnamed = true;
+  return 1;
+#else
+  (void)file;
+  (void)mode;
+  (void)reason;
+  return 0;
+#endif
+}
+
+// Closes the complete new file and puts it in the target's place; the directory is not synced.
+// On failure (the new file then removed) returns false with errno.
+bool NameOutputFile(OutputFile& file) {
+  bool ok = !file.unnamed || LinkIn(file);
+  int error = errno;
+  if (close(file.fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  file.fd = -1;
+  if (ok && !file.temporary.empty() && rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    AbandonOutputFile(file);
+    errno = error;
+    return false;
+  }
+  EndSignalsHeld held;
+  pending_named = 0;
+  return true;
+}
+
+// Syncs the directory a name was made in, so that the name lasts too.
+void SyncDirectoryOf(const std::string& target) {
+  std::string directory;
+  std::string name;
+  SplitTarget(target, directory, name);
+  int folder =
+      open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+}
+
 }  // namespace
 
 bool OpenOutputFile(const std::string& path, OutputFile& file, std::string& reason) {
-#ifdef O_TMPFILE
   mode_t mode = 0;
   if (!StartOutput(path, file, mode, reason)) return false;
   if (file.special) return true;
-  // Without a name until it is complete, so that not even a kill can leave it; linkat names it
-  // through /proc. Where either is missing, the named way.
-  if (access("/proc/self/fd", X_OK) == 0) {
-    std::string directory;
-    std::string name;
-    SplitTarget(file.target, directory, name);
-    const int fd =
-        open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      if (fchmod(fd, mode) != 0) {
-        reason = std::strerror(errno);
-        close(fd);
-        return false;
-      }
-      file.fd = fd;
-      file.unnamed = true;
-      return true;
-    }
-  }
-#endif
+  const int made = OpenUnnamed(file, mode, reason);
+  if (made != 0) return made > 0;
   return OpenNamedOutputFile(path, file, reason);
 }
 
@@ -320,36 +373,18 @@ bool FinishOutputFile(OutputFile& file, std::string& reason) {
     file = OutputFile{};
     return closed;
   }
-  bool ok = fsync(file.fd) == 0 && (!file.unnamed || LinkIn(file));
-  int error = errno;
-  if (close(file.fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  file.fd = -1;
-  if (ok && !file.temporary.empty() && rename(file.temporary.c_str(), file.target.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
+  if (fsync(file.fd) != 0) {
+    reason = std::strerror(errno);
     AbandonOutputFile(file);
-    reason = std::strerror(error);
     return false;
   }
-  {
-    EndSignalsHeld held;
-    pending_named = 0;
+  const std::string target = file.target;
+  if (!NameOutputFile(file)) {
+    reason = std::strerror(errno);
+    return false;
   }
   // The new name itself lasts once the directory is on the disk too.
-  std::string directory;
-  std::string name;
-  SplitTarget(file.target, directory, name);
-  int folder =
-      open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    fsync(folder);
-    close(folder);
-  }
+  SyncDirectoryOf(target);
   file = OutputFile{};
   return true;
 }
@@ -380,4 +415,104 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (a == "-" || b == "-") return false;
   if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+namespace {
+
+// The file behind a name, or behind the standard descriptor for "-" (only a regular file
+// there: a terminal both reads and writes, and is no file to lose).
+bool IdentityOf(const std::string& name, int standard, bool follow, struct stat& file) {
+  if (name == "-") return fstat(standard, &file) == 0 && S_ISREG(file.st_mode);
+  return (follow ? stat : lstat)(name.c_str(), &file) == 0;
+}
+
+}  // namespace
+
+bool WritesOver(const std::string& output, LinkAtOutput links, const std::string& input) {
+  struct stat written {};
+  struct stat read {};
+  if (!IdentityOf(output, STDOUT_FILENO, links == LinkAtOutput::kFollowed, written)) return false;
+  if (!IdentityOf(input, STDIN_FILENO, true, read)) return false;
+  return written.st_dev == read.st_dev && written.st_ino == read.st_ino;
+}
+
+void StartOutputBatch(const std::string& directory, OutputBatch& batch) {
+  AbandonOutputBatch(batch);
+  batch.directory = directory;
+  batch.syncs = 0;
+}
+
+namespace {
+
+// Puts the bytes of every file held on the disk with one sync of their file system, then gives
+// each its name. Returns false with the reason on the first failure.
+bool NameBatchFiles(OutputBatch& batch, std::string& reason) {
+  if (batch.held.empty()) return true;
+  ++batch.syncs;
+  if (syncfs(batch.held.front().fd) != 0) {
+    reason = std::strerror(errno);
+    AbandonOutputBatch(batch);
+    return false;
+  }
+  for (std::size_t k = 0; k < batch.held.size(); ++k) {
+    if (!NameOutputFile(batch.held[k])) {
+      reason = std::strerror(errno);
+      AbandonOutputBatch(batch);
+      return false;
+    }
+  }
+  batch.held.clear();
+  return true;
+}
+
+}  // namespace
+
+bool AddBatchFile(OutputBatch& batch, const std::string& name, const std::string& bytes,
+                  std::string& reason) {
+  OutputFile file;
+  mode_t mode = 0;
+  auto fail = [&] {
+    AbandonOutputFile(file);
+    AbandonOutputBatch(batch);
+    return false;
+  };
+  if (!StartOutput(batch.directory + name, file, mode, reason, LinkAtOutput::kReplaced)) {
+    return fail();
+  }
+  int made = OpenUnnamed(file, mode, reason);
+  if (made == 0 && errno == EMFILE && !batch.held.empty()) {
+    // Fewer descriptors than a batch: the files held take their names first.
+    if (!NameBatchFiles(batch, reason)) return fail();
+    made = OpenUnnamed(file, mode, reason);
+  }
+  if (made < 0) return fail();
+  if (made == 0) {
+    // Where no file can be made without a name, each file is written and named on its own.
+    file.fd = CreateNamed(file.target, file.temporary);
+    if (file.fd < 0 || fchmod(file.fd, mode) != 0) {
+      reason = std::strerror(errno);
+      return fail();
+    }
+    if (!WriteOutputFile(file, bytes.data(), bytes.size(), reason)) return fail();
+    batch.syncs += 2;  // the file's and the directory's
+    if (!FinishOutputFile(file, reason)) return fail();
+    return true;
+  }
+  if (!WriteOutputFile(file, bytes.data(), bytes.size(), reason)) return fail();
+  batch.held.push_back(file);
+  if (static_cast<int>(batch.held.size()) < kBatchFiles) return true;
+  return NameBatchFiles(batch, reason);
+}
+
+bool FinishOutputBatch(OutputBatch& batch, std::string& reason) {
+  if (!NameBatchFiles(batch, reason)) return false;
+  ++batch.syncs;
+  SyncDirectoryOf(batch.directory + ".");
+  return true;
+}
+
+void AbandonOutputBatch(OutputBatch& batch) {
+  for (OutputFile& file : batch.held)
+    AbandonOutputFile(file);
+  batch.held.clear();
 }

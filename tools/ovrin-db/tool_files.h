@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The longest source read; anything longer is not a help source.
 inline constexpr long kMaxSourceBytes = 64L * 1024 * 1024;
@@ -55,3 +56,43 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
 
 // Whether both paths name one existing file (the same device and inode, links followed).
 bool SameFile(const std::string& a, const std::string& b);
+
+// What an output does with a symbolic link at its name: writes the file it names (an output the
+// user named), or replaces the link (a name of the tool's own in a directory it fills).
+enum class LinkAtOutput { kFollowed, kReplaced };
+
+// Whether writing output would write over input: both are one existing file (the same device
+// and inode; on Windows the same volume and file index), a link at the output's name taken as
+// links says. "-" is the file standard output writes as the output, the file standard input
+// reads as the input; a terminal, a pipe or a device there is no file.
+bool WritesOver(const std::string& output, LinkAtOutput links, const std::string& input);
+
+// Files written together into one directory under names of the tool's own there, each whole
+// or not at all: a link, a device or a FIFO at such a name is replaced, never followed or
+// written into. The new files have no names while they are written; every kBatchFiles of them,
+// and at the end, one sync puts their bytes on the disk, after which each takes its name in one
+// rename, and the end syncs the directory once. So a crash or a kill at any moment leaves under
+// each name the old file or the whole new one, never a part.
+struct OutputBatch {
+  std::string directory;         // with its trailing separator
+  std::vector<OutputFile> held;  // complete, on the disk at the next sync, not yet named
+  int syncs = 0;                 // the sync calls made, for the benchmark
+};
+
+// The files a batch holds at most before it syncs them and gives them their names.
+inline constexpr int kBatchFiles = 256;
+
+// Starts a batch of files into directory (which exists).
+void StartOutputBatch(const std::string& directory, OutputBatch& batch);
+
+// Writes bytes as the whole file name of the batch's directory. On failure returns false with
+// the reason; the files held are then given up, those named before stay.
+bool AddBatchFile(OutputBatch& batch, const std::string& name, const std::string& bytes,
+                  std::string& reason);
+
+// Gives every file held its name and syncs the directory. On failure returns false with the
+// reason.
+bool FinishOutputBatch(OutputBatch& batch, std::string& reason);
+
+// Gives up the files held: their names keep what they had.
+void AbandonOutputBatch(OutputBatch& batch);

@@ -169,11 +169,18 @@ bool OpenOutputFile(const std::string& path, OutputFile& file, std::string& reas
   return OpenNamedOutputFile(path, file, reason);
 }
 
-bool OpenNamedOutputFile(const std::string& path, OutputFile& file, std::string& reason) {
+namespace {
+
+// Starts the output to path: the target (a link followed or not, as links says), a device or
+// pipe opened as it is where the target is one and is followed, else the new file beside it.
+bool StartOutput(const std::string& path, OutputFile& file, std::string& reason,
+                 LinkAtOutput links) {
   file = OutputFile{};
-  const std::wstring target = TargetOf(WideName(path));
+  const bool follow = links == LinkAtOutput::kFollowed;
+  const std::wstring target = follow ? TargetOf(WideName(path)) : WideName(path);
   file.target = Utf8Name(target);
-  if (const HANDLE special = OpenSpecialTarget(target); special != INVALID_HANDLE_VALUE) {
+  if (const HANDLE special = follow ? OpenSpecialTarget(target) : INVALID_HANDLE_VALUE;
+      special != INVALID_HANDLE_VALUE) {
     file.special = true;
     file.fd = _open_osfhandle(reinterpret_cast<intptr_t>(special), _O_WRONLY | _O_BINARY);
     if (file.fd < 0) {
@@ -195,6 +202,12 @@ bool OpenNamedOutputFile(const std::string& path, OutputFile& file, std::string&
   }
   file.temporary = Utf8Name(temporary);
   return true;
+}
+
+}  // namespace
+
+bool OpenNamedOutputFile(const std::string& path, OutputFile& file, std::string& reason) {
+  return StartOutput(path, file, reason, LinkAtOutput::kFollowed);
 }
 
 bool WriteOutputFile(OutputFile& file, const char* bytes, std::size_t count, std::string& reason) {
@@ -258,24 +271,101 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
 
 namespace {
 
-bool IdentityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+// Which file a handle is: its volume and its file number.
+struct FileIdentity {
+  unsigned long long volume = 0;
+  unsigned char number[16] = {};
+};
+
+// The identity of an open file: by FileIdInfo, which also the handles of a redirected stream
+// answer (under wine these answer nothing else), or where the file system lacks it by the older
+// call, whose volume and index it holds alike for NTFS.
+bool IdentityOfHandle(HANDLE file, FileIdentity& identity) {
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) {
+    identity.volume = id.VolumeSerialNumber;
+    std::memcpy(identity.number, &id.FileId, sizeof identity.number);
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  identity.volume = info.dwVolumeSerialNumber;
+  const unsigned long long index =
+      (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  std::memcpy(identity.number, &index, sizeof index);
+  return true;
+}
+
+// The identity of the file behind a name (a link at it followed or not), or behind the standard
+// descriptor for "-" (only a file on a disk there: the console both reads and writes, and is no
+// file to lose).
+bool IdentityOf(const std::string& name, int standard, bool follow, FileIdentity& identity) {
+  if (name == "-") {
+    const HANDLE stream = reinterpret_cast<HANDLE>(_get_osfhandle(standard));
+    if (stream == INVALID_HANDLE_VALUE || GetFileType(stream) != FILE_TYPE_DISK) return false;
+    return IdentityOfHandle(stream, identity);
+  }
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   const HANDLE file =
-      CreateFileW(WideName(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      CreateFileW(WideName(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  const bool ok = GetFileInformationByHandle(file, &info) != 0;
+  const bool ok = IdentityOfHandle(file, identity);
   CloseHandle(file);
   return ok;
+}
+
+// A volume told as 0 matches any: wine tells none for a redirected stream, and a refusal too
+// many loses nothing.
+bool SameIdentity(const FileIdentity& first, const FileIdentity& second) {
+  return (first.volume == second.volume || first.volume == 0 || second.volume == 0) &&
+         std::memcmp(first.number, second.number, sizeof first.number) == 0;
 }
 
 }  // namespace
 
 bool SameFile(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION first{};
-  BY_HANDLE_FILE_INFORMATION second{};
+  FileIdentity first;
+  FileIdentity second;
   if (a == "-" || b == "-") return false;
-  if (!IdentityOf(a, first) || !IdentityOf(b, second)) return false;
-  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
+  if (!IdentityOf(a, 0, true, first) || !IdentityOf(b, 0, true, second)) return false;
+  return SameIdentity(first, second);
+}
+
+bool WritesOver(const std::string& output, LinkAtOutput links, const std::string& input) {
+  FileIdentity written;
+  FileIdentity read;
+  if (!IdentityOf(output, 1, links == LinkAtOutput::kFollowed, written)) return false;
+  if (!IdentityOf(input, 0, true, read)) return false;
+  return SameIdentity(written, read);
+}
+
+// Windows can sync no file system short of an administrator's volume handle: each file is
+// flushed and moved into place with the move written through, as a single output is.
+void StartOutputBatch(const std::string& directory, OutputBatch& batch) {
+  AbandonOutputBatch(batch);
+  batch.directory = directory;
+  batch.syncs = 0;
+}
+
+bool AddBatchFile(OutputBatch& batch, const std::string& name, const std::string& bytes,
+                  std::string& reason) {
+  OutputFile file;
+  if (!StartOutput(batch.directory + name, file, reason, LinkAtOutput::kReplaced)) return false;
+  if (!WriteOutputFile(file, bytes.data(), bytes.size(), reason)) {
+    AbandonOutputFile(file);
+    return false;
+  }
+  ++batch.syncs;
+  return FinishOutputFile(file, reason);
+}
+
+bool FinishOutputBatch(OutputBatch& batch, std::string& reason) {
+  (void)batch;
+  (void)reason;
+  return true;
+}
+
+void AbandonOutputBatch(OutputBatch& batch) {
+  batch.held.clear();
 }

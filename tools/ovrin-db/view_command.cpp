@@ -4,6 +4,7 @@
 
 #include "ovrin-db/command_options.h"
 #include "ovrin-db/commands.h"
+#include "ovrin-db/text_codes.h"
 #include "ovrin-db/view_process.h"
 
 namespace {
@@ -38,13 +39,13 @@ bool SectionTopic(const SourceDatabase& database, const std::string& name, std::
   for (const SourceSubsection& section : database.subsections) {
     if (section.name != name) continue;
     if (!section.has_text) {
-      err << "ovrin-db view: section " << name << " has no text\n";
+      err << "ovrin-db view: section " << EscapeNonPrinting(name) << " has no text\n";
       return false;
     }
     topic = std::to_string(section.number);
     return true;
   }
-  err << "ovrin-db view: no section is named " << name << "\n";
+  err << "ovrin-db view: no section is named " << EscapeNonPrinting(name) << "\n";
   return false;
 }
 

@@ -15,6 +15,7 @@
 #include <map>
 
 #include "ovrin-db/commands.h"
+#include "ovrin-db/text_codes.h"
 
 namespace {
 
@@ -179,8 +180,8 @@ int RunReader(const std::string& reader, const std::string& database, const std:
     while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
     }
     if (exec_failed) {
-      err << "ovrin-db view: cannot run the reader " << reader << ": " << std::strerror(exec_error)
-          << '\n';
+      err << "ovrin-db view: cannot run the reader " << EscapeNonPrinting(reader) << ": "
+          << std::strerror(exec_error) << '\n';
     } else if (WIFEXITED(wait_status)) {
       status = WEXITSTATUS(wait_status);
     } else if (WIFSIGNALED(wait_status)) {

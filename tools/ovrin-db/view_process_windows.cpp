@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ovrin-db/commands.h"
+#include "ovrin-db/text_codes.h"
 #include "ovrin-db/view_process.h"
 #include "ovrin-db/windows_names.h"
 
@@ -86,7 +87,7 @@ int RunReader(const std::string& reader, const std::string& database, const std:
   int status = kExitUsage;
   if (!CreateProcessW(by_path ? program.c_str() : nullptr, line.data(), nullptr, nullptr, TRUE, 0,
                       nullptr, nullptr, &startup, &process)) {
-    err << "ovrin-db view: cannot run the reader " << reader << ": "
+    err << "ovrin-db view: cannot run the reader " << EscapeNonPrinting(reader) << ": "
         << std::strerror(ErrnoOf(GetLastError())) << '\n';
   } else {
     WaitForSingleObject(process.hProcess, INFINITE);

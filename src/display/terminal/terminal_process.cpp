@@ -15,6 +15,7 @@
 #include "display/cp866.h"
 #include "display/key_wait/key_wait.h"
 #include "display/platform.h"
+#include "display/printable_text.h"
 #include "display/terminal/terminal_state.h"
 
 extern char** environ;
@@ -215,7 +216,12 @@ void ExitProcess(int status) {
 void FailIo(const char* operation, const char* file, int error, const char* reason) {
   RestoreTerminal();
   std::fflush(stdout);
-  std::fprintf(stderr, "ovrin: %s %s: %s\n", operation, file,
-               error != 0 ? std::strerror(error) : reason);
+  // The name and the reason (which may quote a TOPIC) come from the user: shown escaped, they
+  // cannot drive the terminal.
+  static char shown_file[16384];
+  static char shown_reason[4096];
+  ShowText(file, shown_file, sizeof shown_file);
+  ShowText(error != 0 ? std::strerror(error) : reason, shown_reason, sizeof shown_reason);
+  std::fprintf(stderr, "ovrin: %s %s: %s\n", operation, shown_file, shown_reason);
   std::exit(1);
 }
