@@ -89,17 +89,30 @@ class Emulator:
         env = dict(display.env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         for name in ("TMUX", "STY"):
             env.pop(name, None)
-        self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+        # A loaded machine can take long to map the window; an emulator that ends before
+        # mapping it (seen once in many runs of urxvt) is started again, once.
         self.window = None
-        for _ in range(300):
-            found = display.run("xdotool", "search", "--name", self.title).split()
-            if found:
-                self.window = found[0]
+        for attempt in range(2):
+            self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 60
+            while self.window is None and time.monotonic() < deadline:
+                found = display.run("xdotool", "search", "--name", self.title).split()
+                if found:
+                    self.window = found[0]
+                elif self.process.poll() is not None:
+                    break
+                else:
+                    time.sleep(0.1)
+            if self.window is not None:
                 break
-            time.sleep(0.1)
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+                break
         if self.window is None:
-            raise RuntimeError("the %s window did not come" % kind)
+            raise RuntimeError("the %s window did not come (status %s)" %
+                               (kind, self.process.returncode))
         geometry = display.run("xdotool", "getwindowgeometry", self.window)
         width, height = geometry.split("Geometry:")[1].split()[0].split("x")
         self.cell_width = int(width) / COLUMNS
