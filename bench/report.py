@@ -145,6 +145,18 @@ def build_rows(reader, terminal):
     o, l = worst["real_time"], search["real_time"]
     row('Text search, the worst case ("а а а", never whole) against finding nothing', o, l, "ms",
         "ratio ≤ 2, ≤ 30 ms", o <= 2 * l and o <= 30, 1)
+    tool_check, tool_search, reader_search = (
+        benchmark(reader, name) for name in ("ScaleToolCheck", "ScaleToolSearch",
+                                             "ScaleReaderSearch"))
+    size = f"{reader_search['file_bytes'] / 1e6:.0f} MB"
+    o = reader_search["real_time"]
+    row(f"Text search on the worst hostile database ({size}, 77 readings kept apart), a word "
+        "only its streams' reading tells is not shown", o, None, "ms", "< 1000 ms", o < 1000, 0)
+    o = tool_check["real_time"]
+    row(f"ovrin-db check, the same database ({size})", o, None, "ms", "< 1000 ms", o < 1000, 0)
+    o, l = tool_search["real_time"], reader_search["real_time"]
+    row("ovrin-db search for the same word against the reader's text search", o, l, "ms",
+        "ratio ≤ 2", o <= 2 * l, 0)
     o = index_open["real_time"]
     row(f"Index opened, {int(index_open['subsections'])} subsections, every title read from the "
         "file", o, None, "ms", "< 5 ms", o < 5, 2)
