@@ -3,7 +3,8 @@
 // ends the reader with its I/O report (ProgramExit here); nothing else may go wrong. Then text
 // searches through all of it, which must never end the reader: what they cannot read they skip.
 // And the sweep that finds which subsections hold a pattern must say so of exactly those whose
-// decoded text does.
+// decoded text does; ovrin-db's scan must find readable exactly the subsections the decoder
+// reads whole, and their partial decode must show what the whole one does.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "database/database_file.h"
 #include "database/subsection_decoder.h"
 #include "fuzz/fuzz_support.h"
+#include "ovrin-db/database_scan.h"
 #include "search/text_search.h"
 #include "search/text_sweep.h"
 #include "support/memory_platform.h"
@@ -87,6 +89,55 @@ void CompareSweep(const SubsectionDirectory& directory,
   }
 }
 
+bool SameText(const TextBuffer& a, const LinkTable& a_links, const TextBuffer& b,
+              const LinkTable& b_links) {
+  if (a.count != b.count || a_links.count != b_links.count) return false;
+  if (std::memcmp(a.title, b.title, kLineWidth) != 0) return false;
+  for (int k = 1; k <= a.count; ++k) {
+    if (std::memcmp(a.lines[k], b.lines[k], kLineWidth) != 0) return false;
+  }
+  for (int k = 1; k <= a_links.count; ++k) {
+    const LinkEntry& x = a_links.entries[k];
+    const LinkEntry& y = b_links.entries[k];
+    if (x.target != y.target || x.length != y.length || x.line != y.line || x.column != y.column)
+      return false;
+  }
+  return true;
+}
+
+// ovrin-db's scan of the same bytes against the decoder: readable[key] for each entry decoded.
+void CompareScan(const std::uint8_t* data, std::size_t size,
+                 const std::unordered_map<std::uint32_t, unsigned>& held, ReaderData& reader) {
+  static const auto scanned = std::make_unique<ScannedDatabase>();
+  static const auto part = std::make_unique<TextBuffer>();
+  static const auto part_links = std::make_unique<LinkTable>();
+  DiagnosticList reports;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (!ScanDatabase("fuzz", bytes, *scanned, reports)) return;
+  for (int k = 1; k <= scanned->entries; ++k) {
+    const ScannedSubsection& s = scanned->subsections[k];
+    auto key = static_cast<std::uint32_t>(static_cast<std::uint16_t>(s.record)) << 16 |
+               static_cast<std::uint16_t>(s.position);
+    const bool decoded = held.count(key) != 0;
+    if (s.readable != decoded) {
+      std::fprintf(stderr, "ovrin fuzz: the scan finds subsection %d %s\n", k,
+                   decoded ? "unreadable" : "readable");
+      std::abort();
+    }
+    if (!s.readable) continue;
+    std::int16_t record = static_cast<std::int16_t>(s.record);
+    DecodeSubsection(record, static_cast<std::int16_t>(s.position), reader.buffer, reader.text,
+                     reader.links);
+    record = static_cast<std::int16_t>(s.record);
+    DecodeShownPart(record, static_cast<std::int16_t>(s.position), reader.buffer, *part,
+                    *part_links);
+    if (!SameText(reader.text, reader.links, *part, *part_links)) {
+      std::fprintf(stderr, "ovrin fuzz: subsection %d decoded in part differs\n", k);
+      std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -127,5 +178,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SearchAll(directory, "a");
   SearchAll(directory, "\xFD a");
   CompareSweep(directory, held);
+  CompareScan(data, size, held, *reader);
   return 0;
 }
