@@ -2,7 +2,8 @@
 // what an end leaves in the input for the next program, mouse reports split by a delay, Alt with
 // a special key sent as ESC and the key's sequence, the size notice's colours, where the exit
 // message goes on a terminal without an alternate screen, a start that never shows the normal
-// screen, the bytes each key costs, and a resize answered at once.
+// screen, the bytes each key costs, a resize answered at once, and a rebuild of the database
+// shown without a key, where the reader reads the terminal itself and where curses does.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -320,6 +321,34 @@ TEST_F(PtyTest, AResizeIsAnsweredAtOnce) {
   EXPECT_NE(session->output().find(kMenuText, shown), std::string::npos) << session->output();
   session->Write("\033[21~");
   ASSERT_TRUE(session->WaitForOutput(std::string(kAfterTheReader) + " 7")) << session->output();
+}
+
+// The database rebuilt under the reader is shown without a key: on xterm's entry the watch wakes
+// the reader's own wait, on the Linux console's (where curses reads, for gpm) it is looked at
+// between slices of curses' wait.
+TEST_F(PtyTest, ARebuildIsShownWithoutAKey) {
+  for (const std::string term : {"xterm-256color", "linux"}) {
+    if (!Known(term)) continue;
+    SCOPED_TRACE(term);
+    ScratchDirectory directory;
+    const auto build = [&](const std::string& text) {
+      directory.Write("help.ovh", "@database Справка\n@section main: Меню\n  " + text + "\n");
+      const std::string command = std::string("'") + OVRIN_DB_TOOL + "' build '" + directory.path +
+                                  "help.ovh' -o '" + directory.path + "help.db'";
+      return std::system(command.c_str());
+    };
+    ASSERT_EQ(build("Первая строка"), 0);
+    PtyOptions options;
+    options.command = {OVRIN_READER, directory.path + "help.db"};
+    options.term = term;
+    PtySession session(options);
+    ASSERT_TRUE(session.WaitForOutput("Первая строка")) << session.output();
+    session.WaitUntilQuiet();
+    ASSERT_EQ(build("ЖЖЖЖЖЖЖЖЖЖЖЖЖ"), 0);
+    EXPECT_TRUE(session.WaitForOutput("ЖЖЖЖЖЖЖЖЖЖЖЖЖ", milliseconds(5000))) << session.output();
+    session.Write("\033[21~");
+    EXPECT_EQ(session.WaitForExit(), 7) << session.output();
+  }
 }
 
 }  // namespace
