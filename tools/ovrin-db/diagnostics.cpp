@@ -1,9 +1,25 @@
 #include "ovrin-db/diagnostics.h"
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 #include "ovrin-db/text_codes.h"
+
+namespace {
+
+// Every file name a place has held. A set never moves its elements, so that a pointer to one
+// stays good; the few names of a run are never given back.
+std::set<std::string>& FileNames() {
+  static std::set<std::string> names;
+  return names;
+}
+
+}  // namespace
+
+PlaceFile::PlaceFile() : PlaceFile(std::string()) {}
+
+PlaceFile::PlaceFile(const std::string& name) : name_(&*FileNames().insert(name).first) {}
 
 void ReportAt(DiagnosticList& list, const SourcePlace& place, const std::string& message,
               Severity severity) {

@@ -6,10 +6,25 @@
 #include <string>
 #include <vector>
 
+// A file name as the places in it hold it: the name kept once for the whole run, however many
+// places there are (a place for every line and reference of a source), and copied as a pointer.
+class PlaceFile {
+ public:
+  PlaceFile();
+  PlaceFile(const std::string& name);                            // NOLINT: a name is a place's file
+  PlaceFile(const char* name) : PlaceFile(std::string(name)) {}  // NOLINT
+  operator const std::string&() const { return *name_; }         // NOLINT
+  const std::string& name() const { return *name_; }
+  bool empty() const { return name_->empty(); }
+
+ private:
+  const std::string* name_;
+};
+
 // A place in a source file; line and column are 1-based, column in characters. order is the
 // file's position on the command line, so reports can be sorted by file.
 struct SourcePlace {
-  std::string file;
+  PlaceFile file;
   int order = 0;
   int line = 0;
   int column = 0;

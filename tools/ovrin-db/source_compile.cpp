@@ -49,7 +49,7 @@ void CheckLimits(const SourceSubsection& subsection, DiagnosticList& diagnostics
 }
 
 std::string Where(const SourcePlace& place) {
-  return place.file + ":" + std::to_string(place.line);
+  return place.file.name() + ":" + std::to_string(place.line);
 }
 
 // Without a @database line the frame's top line shows no title, which an author rarely means; the
@@ -58,7 +58,7 @@ void WarnAboutNoTitle(const SourceDatabase& database, int main_menu, DiagnosticL
   SourcePlace place = database.subsections.front().place;
   place.line = 1;
   place.column = 1;
-  place.file = database.files.empty() ? place.file : database.files.front();
+  if (!database.files.empty()) place.file = database.files.front();
   place.order = 0;
   ReportAt(diagnostics, place,
            std::string("no '@database TITLE' line in ") +

@@ -625,7 +625,8 @@ void ParseSourceLine(FileState& state, const Characters& chars, const SourcePlac
     if (word == "database") {
       if (state.database.has_title) {
         ReportAt(state.diagnostics, place,
-                 "second database title (the first is at " + state.database.title_place.file + ":" +
+                 "second database title (the first is at " +
+                     state.database.title_place.file.name() + ":" +
                      std::to_string(state.database.title_place.line) + ")");
         return;
       }
@@ -762,6 +763,7 @@ bool ParseSource(const std::string& file, int order, const std::string& text,
   const SourcePlace title_place_before = database.title_place;
   const std::size_t text_start = start;
   bool surveyed = false;
+  const PlaceFile name(file);  // once, for every line's place
   int number = 0;
   std::vector<DecodedCharacter> decoded;  // room for a line's characters, kept from line to line
   while (start < text.size()) {
@@ -770,7 +772,7 @@ bool ParseSource(const std::string& file, int order, const std::string& text,
     std::size_t size = end - start;
     if (size > 0 && text[end - 1] == '\r') --size;
     ++number;
-    SourcePlace place{file, order, number, 1};
+    SourcePlace place{name, order, number, 1};
     if (decoded.size() < size) decoded.resize(size);
     bool well_formed = true;
     const Characters chars(decoded.data(),
