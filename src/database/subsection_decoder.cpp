@@ -336,29 +336,50 @@ void Decode(std::int16_t& record, std::int16_t position, RecordBuffer& buffer, T
   Decoder d{text, links, 1, 1};
   StreamReader reader;
   StartStream(reader, buffer.bytes, position);
-  long long line_begin = -1;  // the file offset of the line being read
-  long long skim_begin = -1;  // where passing over it began
+  long long line_begin = -1;   // the file offset of the line being read
+  long long skim_begin = -1;   // where passing over it began
+  long long skim_record = -1;  // the key of the first record beginning it passed; -1 = none
   for (;;) {
     const long long record_start = (static_cast<long long>(record) - 1) * kRecordSize;
     // A partial decode passes over what of a line cannot be shown: once no more of its
     // references has room, its references, and once its columns are filled, all of it.
     if (!whole && !reader.in_title && !reader.line_ended &&
         (reader.block ? block_link_count >= kMaxBlockLinks : links.count >= kMaxLinks)) {
+      const bool filled = reader.column >= kLineWidth;
       if (skim_begin < 0) skim_begin = record_start + reader.position;
-      if (reader.column >= kLineWidth && line_begin >= 0) {
+      long long known_end = -1;
+      if (filled && line_begin >= 0) {
         const LineEnd& known = LineEndSlot(line_begin);
-        if (known.begin == line_begin && known.end > record_start + reader.position) {
-          const auto end_record = static_cast<std::int16_t>(known.end / kRecordSize + 1);
-          if (end_record != record) {
-            record = end_record;
-            ReadRecord(record, buffer);
-          }
-          reader.bytes = buffer.bytes;
-          reader.position = static_cast<int>(known.end % kRecordSize);
-          reader.reference_state = 0;
+        if (known.begin == line_begin) known_end = known.end;
+      }
+      // Passing over from a record's beginning depends on nothing but the bytes, the state of a
+      // reference and whether the columns are filled: where one reading stopped, all do.
+      if (reader.position == 0 && skim_record == -1) {
+        const long long key = -2 - ((record_start * 4 + reader.reference_state) * 2 + filled);
+        const LineEnd& known = LineEndSlot(key);
+        if (known.begin == key) {
+          known_end = std::max(known_end, known.end);
+        } else {
+          skim_record = key;
         }
       }
+      if (known_end > record_start + reader.position) {
+        const auto end_record = static_cast<std::int16_t>(known_end / kRecordSize + 1);
+        if (end_record != record) {
+          record = end_record;
+          ReadRecord(record, buffer);
+        }
+        reader.bytes = buffer.bytes;
+        reader.position = static_cast<int>(known_end % kRecordSize);
+        reader.reference_state = 0;
+      }
       SkimLine(reader);
+      if (reader.position < kRecordSize && skim_record < -1) {
+        const long long stop = (static_cast<long long>(record) - 1) * kRecordSize + reader.position;
+        const long long from = (-2 - skim_record) / 8;
+        if (stop - from >= kLongLine) LineEndSlot(skim_record) = LineEnd{skim_record, stop};
+        skim_record = -1;
+      }
     }
     const StreamEvent event = NextEvent(reader);
     if (event == StreamEvent::kLineEnd || event == StreamEvent::kStreamEnd) {
@@ -368,6 +389,7 @@ void Decode(std::int16_t& record, std::int16_t position, RecordBuffer& buffer, T
         LineEndSlot(line_begin) = LineEnd{line_begin, end};
       }
       skim_begin = -1;
+      skim_record = -1;
       line_begin = end + 1;
     }
     switch (event) {
