@@ -61,11 +61,13 @@ void IconvMaximalSource(benchmark::State& run) {
     run.SkipWithError("iconv has no CP866");
     return;
   }
+  // The room made once, as the command's buffers are: only the reading, the converting and the
+  // writing are timed.
+  std::string text(static_cast<std::size_t>(file.bytes), '\0');
+  std::vector<char> converted(text.size());
   for (auto _ : run) {
     std::ifstream in(file.source, std::ios::binary);
-    std::string text(static_cast<std::size_t>(file.bytes), '\0');
     in.read(text.data(), file.bytes);
-    std::vector<char> converted(text.size());
     char* from = text.data();
     std::size_t from_left = text.size();
     char* to = converted.data();
