@@ -119,22 +119,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLineTest, testing::ValuesIn(kParseCa
                            return std::string(info.param.name);
                          });
 
-// The options of the places between runs, and the titles' list for the completion.
-TEST(ParseCommandLine, ResumeNoStateAndTheTitles) {
+// The options of the places between runs, of following FILE, and the titles' list for the
+// completion.
+TEST(ParseCommandLine, ResumeNoStateNoReloadAndTheTitles) {
   struct StateCase {
     std::vector<std::string> arguments;
     CommandLineAction action;
     bool resume;
     bool no_state;
+    bool no_reload;
   };
   const StateCase cases[] = {
-      {{}, A::kRead, false, false},
-      {{"--resume"}, A::kRead, true, false},
-      {{"--resume", "x.db"}, A::kRead, true, false},
-      {{"--no-state", "--resume"}, A::kRead, true, true},
-      {{"--resume=yes"}, A::kUsageError, false, false},
-      {{"--list-titles", "x.db"}, A::kListTitles, false, false},
-      {{"--help", "--list-titles"}, A::kHelp, false, false},
+      {{}, A::kRead, false, false, false},
+      {{"--resume"}, A::kRead, true, false, false},
+      {{"--resume", "x.db"}, A::kRead, true, false, false},
+      {{"--no-state", "--resume"}, A::kRead, true, true, false},
+      {{"--resume=yes"}, A::kUsageError, false, false, false},
+      {{"x.db", "--no-reload"}, A::kRead, false, false, true},
+      {{"--no-reload=yes", "x.db"}, A::kUsageError, false, false, false},
+      {{"--list-titles", "x.db"}, A::kListTitles, false, false, false},
+      {{"--help", "--list-titles"}, A::kHelp, false, false, false},
   };
   for (const StateCase& c : cases) {
     std::vector<std::string> words = {"ovrin"};
@@ -148,6 +152,7 @@ TEST(ParseCommandLine, ResumeNoStateAndTheTitles) {
     if (c.action != A::kRead) continue;
     EXPECT_EQ(line.resume, c.resume);
     EXPECT_EQ(line.no_state, c.no_state);
+    EXPECT_EQ(line.no_reload, c.no_reload);
   }
 }
 
