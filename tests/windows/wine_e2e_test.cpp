@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "scale/scale_databases.h"
 #include "support/scratch_directory.h"
 #include "support/tmux_session.h"
 
@@ -408,6 +409,28 @@ TEST_F(WineTest, ATopicTheIndexAndAMarkKeptForTheNextRun) {
 
   session = Start("--resume '" + kSampleDatabase + "'");
   ASSERT_TRUE(session->WaitForText(kMenuTitle, kStartTime)) << session->Capture();
+  session->SendKeys({"F10"});
+  EXPECT_EQ(session->WaitForExit(), std::optional<int>(7)) << session->Capture();
+}
+
+// The text search on a hostile database of 61 MB, given up by ESC on the Windows console: the
+// screen as it was, no pattern kept for n, the reader still running.
+TEST_F(WineTest, EscapeGivesTheSearchUpOnAHostileDatabase) {
+  const ScaleDatabase* database = FindScaleDatabase("distinct-readings");
+  ASSERT_NE(database, nullptr);
+  ScratchDirectory directory;
+  directory.Write("big.db", database->bytes());
+  auto session = Start("--no-state '" + directory.path + "big.db'");
+  ASSERT_TRUE(session->WaitForText("Readings that stay apart", kStartTime)) << session->Capture();
+  const std::string before = session->WaitUntilStable();
+  session->SendText("/");
+  ASSERT_TRUE(session->WaitForText("Введите текст")) << session->Capture();
+  session->SendText(database->present);
+  session->WaitUntilStable();
+  session->SendKeys({"Enter", "Escape"});
+  EXPECT_EQ(FirstDifference(session->WaitUntilStable(), before), "");
+  session->SendText("n");
+  EXPECT_EQ(FirstDifference(session->WaitUntilStable(), before), "");
   session->SendKeys({"F10"});
   EXPECT_EQ(session->WaitForExit(), std::optional<int>(7)) << session->Capture();
 }
