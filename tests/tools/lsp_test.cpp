@@ -387,6 +387,19 @@ TEST(LspExchange, SlipsThatWouldVanishWithTheirFixes) {
   const Json& edit = actions["result"][0]["edit"]["changes"][f.menu_uri][0];
   EXPECT_EQ(Where(edit["range"]), "5:0-0");
   EXPECT_EQ(edit["newText"], "@text ");
+  // Without its @database line: a line with the main menu's title to put in.
+  e.Change(f.menu_uri, 0, 0, 15, "");
+  Json title = e.Request(
+      "textDocument/codeAction",
+      {{"textDocument", {{"uri", f.menu_uri}}},
+       {"range",
+        {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+       {"context", {{"diagnostics", Json::array()}}}});
+  ASSERT_EQ(title["result"].size(), 1u) << title;
+  EXPECT_EQ(title["result"][0]["title"], "Insert the line '@database Меню'");
+  const Json& line = title["result"][0]["edit"]["changes"][f.menu_uri][0];
+  EXPECT_EQ(Where(line["range"]), "0:0-0");
+  EXPECT_EQ(line["newText"], "@database Меню\n");
 }
 
 TEST(LspExchange, ProtocolErrorsAndTheEnd) {

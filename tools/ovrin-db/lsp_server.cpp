@@ -573,10 +573,13 @@ Json CodeActions(LspServer& server, const Json& params) {
       for (int k = d.fix.column;
            k < d.fix.column + d.fix.length && k <= static_cast<int>(chars.size()); ++k)
         AppendUtf8(replaced, chars[static_cast<std::size_t>(k - 1)].code);
-      const std::string title = d.fix.length == 0 ? "Insert '" + d.fix.text + "'"
-                                : d.fix.text.empty()
-                                    ? "Leave out '" + replaced + "'"
-                                    : "Write '" + d.fix.text + "' for '" + replaced + "'";
+      // A whole line put in (the missing @database line) is named without its line end.
+      const bool line = d.fix.length == 0 && d.fix.text.ends_with('\n');
+      const std::string title =
+          line ? "Insert the line '" + d.fix.text.substr(0, d.fix.text.size() - 1) + "'"
+          : d.fix.length == 0  ? "Insert '" + d.fix.text + "'"
+          : d.fix.text.empty() ? "Leave out '" + replaced + "'"
+                               : "Write '" + d.fix.text + "' for '" + replaced + "'";
       const Json edit = {
           {"range", ColumnsRange(server.workspace, file, d.place.line, d.fix.column, d.fix.length)},
           {"newText", d.fix.text}};
