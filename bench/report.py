@@ -2,9 +2,11 @@
 """Prints the benchmark table of bench/run from the figures of one run, and with --readme puts
 it into the "Latest results" section of bench/README.md.
 
-    report.py --reader READER_JSON --terminal TERMINAL_JSON [--readme README]
+    report.py --reader READER_JSON --terminal TERMINAL_JSON [--export EXPORT_JSON]
+              [--readme README]
 
-READER_JSON is Google Benchmark's JSON output of ovrin-bench, TERMINAL_JSON that of terminal.py.
+READER_JSON is Google Benchmark's JSON output of ovrin-bench, TERMINAL_JSON that of terminal.py,
+EXPORT_JSON that of export_html.py.
 """
 import argparse
 import datetime
@@ -194,6 +196,27 @@ def build_rows(reader, terminal):
     return rows
 
 
+def export_rows(export):
+    """ovrin-db export-html of the maximal database: its sync calls, its wall time against its
+    CPU time."""
+    if export is None:
+        return []
+    rows = []
+    what = f"ovrin-db export-html of the maximal database ({export['pages']:,} pages)"
+    calls = export.get("sync_calls")
+    if calls is not None:
+        total = sum(calls.values())
+        named = ", ".join(f"{n} {name}" for name, n in sorted(calls.items())) or "none"
+        bound = (export["files"] + 255) // 256 + 1
+        rows.append((f"{what}: sync calls ({named})", f"{total:,}", "—", "—",
+                     f"≤ {bound} (one a 256 files, one for the folder)",
+                     "yes" if total <= bound else "**no**"))
+    wall, cpu = export["median_wall_seconds"] * 1e3, export["median_cpu_seconds"] * 1e3
+    rows.append((f"{what}: wall time against its CPU time, median of {export['runs']}",
+                 f"{wall:,.0f} ms wall, {cpu:,.0f} ms CPU", "—", ratio(wall, cpu), "", "—"))
+    return rows
+
+
 def bound_table(bounds):
     """Each key's bytes under each TERM beside the lower bound of its change, and in brackets
     the ratio to the bound within what ncurses can send (bench/bound.py, curses_way)."""
@@ -247,18 +270,23 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--reader", required=True)
     parser.add_argument("--terminal", required=True)
+    parser.add_argument("--export")
     parser.add_argument("--readme")
     args = parser.parse_args()
     with open(args.reader) as f:
         reader = json.load(f)
     with open(args.terminal) as f:
         terminal = json.load(f)
+    export = None
+    if args.export:
+        with open(args.export) as f:
+            export = json.load(f)
     m = machine()
     text = "\n".join([
         f"Run of {m['date']} at commit {m['commit']}: {m['cpu']}, nproc {m['nproc']}, "
         f"Linux {m['kernel']}, {m['tmux']}, {m['less']}; load average at the end {m['load']}.",
         "",
-        table(build_rows(reader, terminal)),
+        table(build_rows(reader, terminal) + export_rows(export)),
     ])
     if terminal.get("bounds"):
         text += ("\n\nTerminal bytes per key against the lower bound of the change (bench/bound.py), "

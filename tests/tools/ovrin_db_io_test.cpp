@@ -429,7 +429,10 @@ TEST_F(ToolFiles, ExportReplacesWhatIsPlantedAtItsNames) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path("planted/") + name)));
   }
-  EXPECT_TRUE(Contains(FileBytes(Path("planted/2.html")), "</html>"));
+  // Read only once it is a file: a FIFO still there would wait for a writer.
+  if (fs::is_regular_file(fs::symlink_status(Path("planted/2.html")))) {
+    EXPECT_TRUE(Contains(FileBytes(Path("planted/2.html")), "</html>"));
+  }
   EXPECT_TRUE(Leftovers(Path("planted")).empty());
 }
 

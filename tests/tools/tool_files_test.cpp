@@ -81,6 +81,21 @@ TEST(ToolFiles, AnOutputWhereNoneCanBeMadeFailsWithAReason) {
   EXPECT_TRUE(Names(directory.path).empty());
 }
 
+// A directory cannot be replaced: refused as one before anything is made, whatever the rename
+// would have said ("Device or resource busy" for the root).
+TEST(ToolFiles, AnOutputThatIsADirectoryIsRefusedAsOne) {
+  ScratchDirectory directory;
+  std::filesystem::create_directory(NativePath(directory.path + "folder"));
+  for (const std::string& name :
+       {std::string("/"), directory.path + "folder", directory.path + "folder/"}) {
+    SCOPED_TRACE(name);
+    std::string reason;
+    EXPECT_FALSE(WriteWholeFile(name, "bytes", reason));
+    EXPECT_EQ(reason, "Is a directory");
+    EXPECT_TRUE(Names(directory.path + "folder").empty());
+  }
+}
+
 #ifndef _WIN32
 // Linux makes the new file without a name: none is seen beside the target while it is written.
 TEST(ToolFiles, TheNewFileHasNoNameUntilItIsComplete) {
