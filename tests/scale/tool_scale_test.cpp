@@ -14,21 +14,10 @@
 #include <vector>
 
 #include "scale/scale_databases.h"
+#include "support/sanitizers.h"
 #include "support/scratch_directory.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // Far above what any command needs on any database, far below what keeping every line takes.
 constexpr long kAddressSpace = 512L * 1024 * 1024;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sanitizers.h"
 #include "support/scratch_directory.h"
 #include "support/test_bytes.h"
 
@@ -23,20 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The address sanitizer reserves terabytes of address space for its shadow memory and adds
-// memory of its own: under it the address space is left unlimited and the memory bound is
-// wider. The tool refuses the endless inputs before reading them either way.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+// The tool refuses the endless inputs before reading them, under the sanitizer too.
 constexpr long kSmallMemoryKb = kAddressSanitizer ? 160 * 1024 : 32 * 1024;
 
 struct Limits {
