@@ -80,14 +80,7 @@ class MarksTest : public testing::Test {
     ResetReader();
     for (std::uint16_t k : keys)
       PressKey(k);
-    try {
-      StartUp(*state_, StartRequest{file_.c_str(), topic, resume, keep, false});
-      CommandLoop(*state_);
-    } catch (const ProgramExit& exit) {
-      return exit.status;
-    } catch (const KeysExhausted&) {
-      return -1;
-    }
+    return RunReader(*state_, StartRequest{file_.c_str(), topic, resume, keep, false});
   }
 
   ScratchDirectory directory_;

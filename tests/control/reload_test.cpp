@@ -87,14 +87,7 @@ class ReloadTest : public testing::Test {
   // Runs the reader on the file with what was queued: -1 when the script ran out, else its
   // status.
   int Run(bool follow = true) {
-    try {
-      StartUp(*state_, StartRequest{file_.c_str(), nullptr, false, false, follow});
-      CommandLoop(*state_);
-    } catch (const ProgramExit& exit) {
-      return exit.status;
-    } catch (const KeysExhausted&) {
-      return -1;
-    }
+    return RunReader(*state_, StartRequest{file_.c_str(), nullptr, false, false, follow});
   }
 
   ScratchDirectory directory_;

@@ -134,14 +134,8 @@ class StartAtTopicTest : public testing::Test {
   // named is false): -1 when the keys ran out, else its status.
   int Start(const char* topic, bool named = true) {
     memory.program_path = directory_.path + "ovrin";
-    try {
-      StartUp(*state_, StartRequest{named ? file_.c_str() : nullptr, topic, false, false, false});
-      CommandLoop(*state_);
-    } catch (const ProgramExit& exit) {
-      return exit.status;
-    } catch (const KeysExhausted&) {
-      return -1;
-    }
+    return RunReader(*state_,
+                     StartRequest{named ? file_.c_str() : nullptr, topic, false, false, false});
   }
 
   ScratchDirectory directory_;

@@ -28,15 +28,28 @@ ScratchDirectory InstallDatabase(const WriterDatabase& database) {
   return directory;
 }
 
-int RunReader(ProgramState& state) {
+namespace {
+
+template <typename Start>
+int RunUntilTheEnd(ProgramState& state, Start start) {
   try {
-    StartUp(state);
+    start();
     CommandLoop(state);
   } catch (const ProgramExit& exit) {
     return exit.status;
   } catch (const KeysExhausted&) {
     return -1;
   }
+}
+
+}  // namespace
+
+int RunReader(ProgramState& state) {
+  return RunUntilTheEnd(state, [&] { StartUp(state); });
+}
+
+int RunReader(ProgramState& state, const StartRequest& request) {
+  return RunUntilTheEnd(state, [&] { StartUp(state, request); });
 }
 
 std::string ScreenDump(const Byte* cells) {

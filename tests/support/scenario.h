@@ -6,6 +6,7 @@
 #include <string>
 
 #include "control/program_state.h"
+#include "control/startup.h"
 #include "database/database_writer.h"
 #include "support/scratch_directory.h"
 
@@ -20,6 +21,9 @@ void ResetReader();
 // Runs the reader (start-up, command loop) until it ends or the key script runs out.
 // Returns its exit status, or -1 when the script ran out.
 int RunReader(ProgramState& state);
+
+// The same, started as the command line asks (a file, a TOPIC, the state file, following).
+int RunReader(ProgramState& state, const StartRequest& request);
 
 // The screen as text: 25 rows of characters, then 25 rows of attribute runs.
 std::string ScreenDump(const Byte* cells);
