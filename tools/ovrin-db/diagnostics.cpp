@@ -17,7 +17,11 @@ std::set<std::string>& FileNames() {
 
 }  // namespace
 
-PlaceFile::PlaceFile() : PlaceFile(std::string()) {}
+// The empty name looked up once: every line and reference a parser makes starts with it.
+PlaceFile::PlaceFile() {
+  static const std::string* const kNone = &*FileNames().insert(std::string()).first;
+  name_ = kNone;
+}
 
 PlaceFile::PlaceFile(const std::string& name) : name_(&*FileNames().insert(name).first) {}
 

@@ -9,6 +9,7 @@
 
 #include "database/database_writer.h"
 #include "ovrin-db/diagnostics.h"
+#include "ovrin-db/text_codes.h"
 
 // A reference as written: to a name, or to a number (#N, or #!N stored as it stands).
 inline constexpr int kNoStatedLength = -1000;
@@ -76,6 +77,20 @@ struct SourceText {
 bool ParseSource(const std::string& file, int order, const std::string& text,
                  SourceDatabase& database, DiagnosticList& diagnostics,
                  const SourceOptions& options = {});
+
+// What ParseTextLine keeps from one call to the next, so that a run of lines allocates little.
+struct TextLineRoom {
+  SourceDatabase database;
+  std::vector<DecodedCharacter> decoded;
+  std::vector<int> columns;
+};
+
+// Parses one line of a source (UTF-8, without its line end) as ParseSource parses it inside a
+// subsection's text, into line as build stores it (an empty line as the blank line it is once
+// text follows). Problems go to diagnostics. Returns false if it is no line of text: a comment, a
+// directive other than @text and @centre, or not UTF-8.
+bool ParseTextLine(const std::string& text, SourceLine& line, DiagnosticList& diagnostics,
+                   TextLineRoom& room);
 
 // Numbers the subsections, resolves references and checks the limits of the format; fills out
 // (subsections in number order) when no error was found.

@@ -747,6 +747,31 @@ bool IsValidName(const std::string& name) {
   return true;
 }
 
+bool ParseTextLine(const std::string& text, SourceLine& line, DiagnosticList& diagnostics,
+                   TextLineRoom& room) {
+  if (room.decoded.size() < text.size()) room.decoded.resize(text.size());
+  bool well_formed = true;
+  const Characters chars(room.decoded.data(), DecodeComposed(text.data(), text.size(),
+                                                             room.decoded.data(), well_formed));
+  if (!well_formed) return false;
+  std::vector<SourceSubsection>& subsections = room.database.subsections;
+  subsections.resize(1);
+  subsections[0].lines.clear();
+  static const SourceOptions kOptions;
+  FileState state{room.database, diagnostics, kOptions, true, false, {}, {}, {}};
+  state.columns.swap(room.columns);
+  ParseSourceLine(state, chars, SourcePlace{{}, 0, 2, 1});
+  state.columns.swap(room.columns);
+  if (!state.pending_places.empty()) {
+    line = SourceLine{};
+    line.place = state.pending_places[0];
+    return true;
+  }
+  if (subsections.size() != 1 || subsections[0].lines.size() != 1) return false;
+  line = std::move(subsections[0].lines[0]);
+  return true;
+}
+
 bool ParseSource(const std::string& file, int order, const std::string& text,
                  SourceDatabase& database, DiagnosticList& diagnostics,
                  const SourceOptions& options) {

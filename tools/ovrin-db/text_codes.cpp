@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "display/cp866.h"
 #include "display/printable_text.h"
@@ -19,7 +20,46 @@ bool MayCompose(char32_t c) {
   return c == 0x306 || c == 0x308 || c == 0x37E || c == 0x387 || c == 0x1FEF || c == 0x212A;
 }
 
+// The UTF-8 form of each byte of code page 866, as the screen shows it, and as a source writes it.
+struct Utf8Forms {
+  char bytes[256][4];
+  Byte length[256];
+};
+
+constexpr Utf8Forms MakeUtf8Forms(bool source) {
+  Utf8Forms forms{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const char32_t code = source && byte == 0 ? kSourceNul : kCp866ToUnicode[byte];
+    forms.length[byte] = static_cast<Byte>(EncodeUtf8(code, forms.bytes[byte]));
+  }
+  return forms;
+}
+
+constexpr Utf8Forms kShownForms = MakeUtf8Forms(false);
+constexpr Utf8Forms kSourceForms = MakeUtf8Forms(true);
+
+void AppendForms(const Utf8Forms& forms, std::string& out, const char* bytes, std::size_t count) {
+  // Room for the longest forms at once, given back after: no character grows the string.
+  const std::size_t start = out.size();
+  out.resize(start + 3 * count);
+  char* to = out.data() + start;
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto byte = static_cast<Byte>(bytes[k]);
+    std::memcpy(to, forms.bytes[byte], 4);
+    to += forms.length[byte];
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
 }  // namespace
+
+void AppendCp866ToUtf8(std::string& out, const char* bytes, std::size_t count) {
+  AppendForms(kShownForms, out, bytes, count);
+}
+
+void AppendCp866ToSource(std::string& out, const char* bytes, std::size_t count) {
+  AppendForms(kSourceForms, out, bytes, count);
+}
 
 std::size_t DecodeComposed(const char* text, std::size_t size, DecodedCharacter* out,
                            bool& well_formed) {
@@ -76,8 +116,7 @@ std::string Cp866ByteToUtf8(unsigned char byte) {
 
 std::string Cp866ToUtf8(const std::string& bytes) {
   std::string out;
-  for (char c : bytes)
-    AppendUtf8(out, kCp866ToUnicode[static_cast<unsigned char>(c)]);
+  AppendCp866ToUtf8(out, bytes.data(), bytes.size());
   return out;
 }
 
@@ -89,8 +128,7 @@ std::string Cp866ByteToSource(unsigned char byte) {
 
 std::string Cp866ToSource(const std::string& bytes) {
   std::string out;
-  for (char c : bytes)
-    out += Cp866ByteToSource(static_cast<unsigned char>(c));
+  AppendCp866ToSource(out, bytes.data(), bytes.size());
   return out;
 }
 

@@ -31,6 +31,11 @@ inline constexpr char32_t kSourceNul = U'\u2400';
 std::string Cp866ToSource(const std::string& bytes);
 std::string Cp866ByteToSource(unsigned char byte);
 
+// Cp866ToUtf8 and Cp866ToSource of bytes[0 .. count) appended to out, each byte's form taken
+// from a table: for the long outputs, which would otherwise encode every character anew.
+void AppendCp866ToUtf8(std::string& out, const char* bytes, std::size_t count);
+void AppendCp866ToSource(std::string& out, const char* bytes, std::size_t count);
+
 // The text with every character that would not print as itself on a terminal written as an
 // escape, as ShowCharacter (display/printable_text.h) shows it: \0 for NUL, \xNN for other
 // control bytes, DEL, C1 controls and malformed bytes, \u{NNNN} for invisible format characters.
