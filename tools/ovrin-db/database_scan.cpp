@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
-#include <set>
 #include <unordered_map>
 
 #include "base/file_calls.h"
@@ -656,12 +656,15 @@ bool ScanDatabase(const std::string& file, const DatabaseBytes& in, ScannedDatab
     reached[1] = true;
     work.push_back(1);
   }
-  std::set<std::pair<int, int>> reported;
+  // Each target once per subsection: the subsection that named a target last, by target.
+  std::vector<int> named_by(1 << 16, 0);
   for (int k = 1; k <= database.entries; ++k) {
     const ScannedSubsection& s = database.subsections[k];
     if (!s.readable) continue;
     for (const int target : s.targets) {
-      if (target == 0 || !reported.insert({k, target}).second) continue;
+      int& last = named_by[static_cast<std::size_t>(target - INT16_MIN)];
+      if (target == 0 || last == k) continue;
+      last = k;
       if (target < 0 || target > database.entries) {
         ReportInDatabase(
             diagnostics, file, k, Severity::kWarning,

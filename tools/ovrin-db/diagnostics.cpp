@@ -76,8 +76,18 @@ std::string FormatDiagnostic(const Diagnostic& diagnostic) {
 }
 
 void PrintDiagnostics(const DiagnosticList& list, std::ostream& out) {
-  for (const Diagnostic& diagnostic : list)
-    out << FormatDiagnostic(diagnostic) << '\n';
+  // Written in pieces of some size: a stream such as std::cerr would make each line two writes.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string text;
+  for (const Diagnostic& diagnostic : list) {
+    text += FormatDiagnostic(diagnostic);
+    text += '\n';
+    if (text.size() >= kPiece) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
+  }
+  if (!text.empty()) out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 bool HasErrors(const DiagnosticList& list) {

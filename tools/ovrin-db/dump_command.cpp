@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -32,74 +34,126 @@ const option kLongOptions[] = {{"output", required_argument, nullptr, 'o'},
                                {"help", no_argument, nullptr, 'h'},
                                {nullptr, 0, nullptr, 0}};
 
-std::string Quoted(const std::string& cp866) {
-  std::size_t last = cp866.find_last_not_of(' ');
-  return "\"" + Cp866ToUtf8(cp866.substr(0, last == std::string::npos ? 0 : last + 1)) + "\"";
+void AppendNumber(std::string& out, long value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-std::string Padded(int value, int width) {
-  std::string text = std::to_string(value);
-  return std::string(text.size() < static_cast<std::size_t>(width) ? width - text.size() : 0, ' ') +
-         text;
+// The number right-aligned in width columns.
+void AppendPadded(std::string& out, int value, int width) {
+  char digits[16];
+  const auto length =
+      static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  if (length < width) out.append(static_cast<std::size_t>(width - length), ' ');
+  out.append(digits, static_cast<std::size_t>(length));
 }
 
-void DumpSubsection(const ScannedSubsection& s, std::ostream& out) {
-  out << "\nsubsection " << s.number << '\n';
+// Code page 866 text in quotes, without its trailing blanks.
+void AppendQuoted(std::string& out, const char* cp866, std::size_t size) {
+  while (size > 0 && cp866[size - 1] == ' ')
+    --size;
+  out += '"';
+  AppendCp866ToUtf8(out, cp866, size);
+  out += '"';
+}
+
+// What one subsection after another reuses.
+struct DumpRoom {
+  TextBuffer text;
+  LinkTable links;
+  std::string out;  // a subsection's text, written at once
+};
+
+void DumpSubsection(const ScannedSubsection& s, DumpRoom& room, std::ostream& stream) {
+  std::string& out = room.out;
+  out.clear();
+  out += "\nsubsection ";
+  AppendNumber(out, s.number);
+  out += '\n';
   if (!s.has_text) {
-    out << "  no text\n";
-    return;
-  }
-  if (!s.readable) {
-    out << "  stream damaged, not shown\n";
-    return;
-  }
-  auto text = std::make_unique<TextBuffer>();
-  auto links = std::make_unique<LinkTable>();
-  DecodeScannedSubsection(s, *text, *links);
-  const bool block = s.block_lines > 0;
-  out << "  title " << Quoted(std::string(text->title, text->title + kLineWidth)) << '\n';
-  out << "  lines " << text->count << ", references " << links->count << ", additional block "
-      << (block ? "yes" : "no") << '\n';
-  for (int k = 1; k <= text->count; ++k) {
-    std::string line(text->lines[k], text->lines[k] + kLineWidth);
-    out << Padded(k, 5) << " |" << Cp866ToUtf8(line) << "|\n";
-  }
-  for (int k = 1; k <= links->count; ++k) {
-    const LinkEntry& link = links->entries[k];
-    std::string chain;
-    if (link.line >= 1 && link.line <= text->count && link.column >= 1) {
-      for (int c = link.column; c < link.column + link.length && c <= kLineWidth; ++c) {
-        chain += static_cast<char>(text->lines[link.line][c - 1]);
-      }
+    out += "  no text\n";
+  } else if (!s.readable) {
+    out += "  stream damaged, not shown\n";
+  } else {
+    const TextBuffer& text = room.text;
+    const LinkTable& links = room.links;
+    DecodeScannedSubsection(s, room.text, room.links);
+    const bool block = s.block_lines > 0;
+    out += "  title ";
+    AppendQuoted(out, reinterpret_cast<const char*>(text.title), kLineWidth);
+    out += "\n  lines ";
+    AppendNumber(out, text.count);
+    out += ", references ";
+    AppendNumber(out, links.count);
+    out += ", additional block ";
+    out += block ? "yes\n" : "no\n";
+    for (int k = 1; k <= text.count; ++k) {
+      AppendPadded(out, k, 5);
+      out += " |";
+      AppendCp866ToUtf8(out, reinterpret_cast<const char*>(text.lines[k]), kLineWidth);
+      out += "|\n";
     }
-    out << "  reference" << Padded(k, 4) << ": target " << link.target << ", length " << link.length
-        << ", line " << link.line << ", column " << link.column << ", \"" << Cp866ToUtf8(chain)
-        << "\"\n";
+    for (int k = 1; k <= links.count; ++k) {
+      const LinkEntry& link = links.entries[k];
+      out += "  reference";
+      AppendPadded(out, k, 4);
+      out += ": target ";
+      AppendNumber(out, link.target);
+      out += ", length ";
+      AppendNumber(out, link.length);
+      out += ", line ";
+      AppendNumber(out, link.line);
+      out += ", column ";
+      AppendNumber(out, link.column);
+      out += ", \"";
+      if (link.line >= 1 && link.line <= text.count && link.column >= 1) {
+        const int end = std::min(link.column + link.length - 1, kLineWidth);
+        if (end >= link.column) {
+          AppendCp866ToUtf8(out,
+                            reinterpret_cast<const char*>(text.lines[link.line]) + link.column - 1,
+                            static_cast<std::size_t>(end - link.column + 1));
+        }
+      }
+      out += "\"\n";
+    }
   }
+  stream.write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
 void DumpDatabase(const std::string& file, const ScannedDatabase& database,
-                  const std::vector<int>& wanted, std::ostream& out) {
-  out << "database " << EscapeNonPrinting(file) << '\n';
-  out << "title " << Quoted(database.title) << '\n';
-  out << "subsections " << database.count << '\n';
-  out << "directory\n";
+                  const std::vector<int>& wanted, std::ostream& stream) {
+  auto room = std::make_unique<DumpRoom>();
+  std::string& out = room->out;
+  out += "database ";
+  out += EscapeNonPrinting(file);
+  out += "\ntitle ";
+  AppendQuoted(out, database.title.data(), database.title.size());
+  out += "\nsubsections ";
+  AppendNumber(out, database.count);
+  out += "\ndirectory\n";
   for (int k = 1; k <= database.entries; ++k) {
     const ScannedSubsection& s = database.subsections[k];
-    out << Padded(k, 5) << "  ";
+    AppendPadded(out, k, 5);
+    out += "  ";
     if (!s.has_text) {
-      out << "no text\n";
+      out += "no text\n";
     } else {
-      out << "record " << s.record << ", position " << s.position << ", offset " << s.offset
-          << '\n';
+      out += "record ";
+      AppendNumber(out, s.record);
+      out += ", position ";
+      AppendNumber(out, s.position);
+      out += ", offset ";
+      AppendNumber(out, s.offset);
+      out += '\n';
     }
   }
+  stream.write(out.data(), static_cast<std::streamsize>(out.size()));
   if (wanted.empty()) {
     for (int k = 1; k <= database.entries; ++k)
-      DumpSubsection(database.subsections[k], out);
+      DumpSubsection(database.subsections[k], *room, stream);
   } else {
     for (int number : wanted)
-      DumpSubsection(database.subsections[number], out);
+      DumpSubsection(database.subsections[number], *room, stream);
   }
 }
 

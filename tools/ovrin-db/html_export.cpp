@@ -1,7 +1,9 @@
 #include "ovrin-db/html_export.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "database/database_format.h"
@@ -31,6 +33,60 @@ std::string ClassOf(Byte attribute) {
   char name[8];
   std::snprintf(name, sizeof name, "a%02X", attribute);
   return name;
+}
+
+// ClassOf appended, for the many runs of a page.
+void AppendClass(std::string& html, Byte attribute) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  const char name[3] = {'a', kHex[attribute >> 4], kHex[attribute & 0x0F]};
+  html.append(name, sizeof name);
+}
+
+void AppendNumber(std::string& html, int number) {
+  char digits[16];
+  html.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+// Each byte of code page 866 as the HTML of its character: UTF-8, with & < > " as references.
+struct HtmlForms {
+  char bytes[256][8];
+  Byte length[256];
+};
+
+constexpr HtmlForms kHtmlForms = [] {
+  HtmlForms forms{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const char32_t code = kCp866ToUnicode[byte];
+    const char* escape = code == U'&'   ? "&amp;"
+                         : code == U'<' ? "&lt;"
+                         : code == U'>' ? "&gt;"
+                         : code == U'"' ? "&quot;"
+                                        : nullptr;
+    int length = 0;
+    if (escape != nullptr) {
+      while (escape[length] != '\0') {
+        forms.bytes[byte][length] = escape[length];
+        ++length;
+      }
+    } else {
+      length = EncodeUtf8(code, forms.bytes[byte]);
+    }
+    forms.length[byte] = static_cast<Byte>(length);
+  }
+  return forms;
+}();
+
+// ToHtml of the characters of cells from to to of a row, appended.
+void AppendCellsHtml(std::string& html, const PageRow& row, int from, int to) {
+  const std::size_t start = html.size();
+  html.resize(start + 8 * static_cast<std::size_t>(to - from + 1));
+  char* out = html.data() + start;
+  for (int c = from; c <= to; ++c) {
+    const Byte byte = row[c].character;
+    std::memcpy(out, kHtmlForms.bytes[byte], 8);
+    out += kHtmlForms.length[byte];
+  }
+  html.resize(static_cast<std::size_t>(out - html.data()));
 }
 
 std::string ToHtml(const std::string& cp866) {
@@ -97,23 +153,30 @@ void RenderHead(std::string& html, const std::string& title) {
 // One run of cells alike in attribute and reference.
 void RenderRun(std::string& html, const PageRow& row, int from, int to, const LinkTable& links,
                const std::vector<bool>& has_page) {
-  std::string text;
-  for (int c = from; c <= to; ++c)
-    text += static_cast<char>(row[c].character);
-  std::string css = ClassOf(row[from].attribute);
+  const Byte attribute = row[from].attribute;
   int link = row[from].link;
+  const char* close = "</span>";
   if (link == 0) {
-    html += "<span class=\"" + css + "\">" + ToHtml(text) + "</span>";
-    return;
-  }
-  int target = links.entries[link].target;
-  if (target >= 1 && target < static_cast<int>(has_page.size()) && has_page[target]) {
-    html += "<a class=\"" + css + "\" href=\"" + SubsectionPageName(target) + "\">" + ToHtml(text) +
-            "</a>";
+    html += "<span class=\"";
+    AppendClass(html, attribute);
+    html += "\">";
+  } else if (int target = links.entries[link].target;
+             target >= 1 && target < static_cast<int>(has_page.size()) && has_page[target]) {
+    html += "<a class=\"";
+    AppendClass(html, attribute);
+    html += "\" href=\"";
+    AppendNumber(html, target);
+    html += ".html\">";
+    close = "</a>";
   } else {
-    html += "<span class=\"" + css + "\" title=\"" + std::string(kNoInformation) + "\">" +
-            ToHtml(text) + "</span>";
+    html += "<span class=\"";
+    AppendClass(html, attribute);
+    html += "\" title=\"";
+    html += kNoInformation;
+    html += "\">";
   }
+  AppendCellsHtml(html, row, from, to);
+  html += close;
 }
 
 // How the bar and the list of referrers name a page: its title, or its number without one.
@@ -277,8 +340,14 @@ std::string RenderSubsectionPage(const std::string& database_title, int number,
   html += "<div class=\"screen\">\n";
   for (int r = 1; r < static_cast<int>(page.rows.size()); ++r) {
     const PageRow& row = page.rows[r];
-    html += "<div class=\"row\" data-row=\"" + std::to_string(r) + "\"";
-    if (r >= 3 && r <= 2 + page.text_rows) html += " data-line=\"" + std::to_string(r - 2) + "\"";
+    html += "<div class=\"row\" data-row=\"";
+    AppendNumber(html, r);
+    html += '"';
+    if (r >= 3 && r <= 2 + page.text_rows) {
+      html += " data-line=\"";
+      AppendNumber(html, r - 2);
+      html += '"';
+    }
     html += ">";
     int from = 1;
     for (int c = 2; c <= kColumns + 1; ++c) {

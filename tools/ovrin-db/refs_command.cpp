@@ -1,5 +1,6 @@
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -67,10 +68,18 @@ int RunRefs(const Arguments& args, std::ostream& out, std::ostream& err) {
     return kListingError;
   }
 
+  // Each subsection's lines go out at once, after the file's name is escaped once for all.
+  const std::string shown_file = EscapeNonPrinting(file);
+  std::vector<LinkEntry> here;
+  std::string lines;
+  auto append_number = [&](int number) {
+    char digits[16];
+    lines.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+  };
   return ListShownSubsections(
       "refs", file, err,
       [&](int n, const ScannedSubsection&, const TextBuffer& text, const LinkTable& links) {
-        std::vector<LinkEntry> here;
+        here.clear();
         for (int k = 1; k <= links.count; ++k) {
           if (links.entries[k].target == target) here.push_back(links.entries[k]);
         }
@@ -79,13 +88,23 @@ int RunRefs(const Arguments& args, std::ostream& out, std::ostream& err) {
         std::stable_sort(here.begin(), here.end(), [](const LinkEntry& a, const LinkEntry& b) {
           return a.line != b.line ? a.line < b.line : a.column < b.column;
         });
+        lines.clear();
         for (const LinkEntry& link : here) {
           int first = std::clamp<int>(link.column, 1, kLineWidth + 1);
           int last = std::min<int>(link.column + link.length - 1, kLineWidth);
-          out << PlacePrefix(file, n, link.line, link.column)
-              << PrintableText(text.lines[link.line] + first - 1, std::max(0, last - first + 1))
-              << '\n';
+          // FILE:N:LINE:COL: as PlacePrefix writes it.
+          lines += shown_file;
+          lines += ':';
+          append_number(n);
+          lines += ':';
+          append_number(link.line);
+          lines += ':';
+          append_number(link.column);
+          lines += ": ";
+          lines += PrintableText(text.lines[link.line] + first - 1, std::max(0, last - first + 1));
+          lines += '\n';
         }
+        out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
         return !here.empty();
       });
 }

@@ -137,7 +137,13 @@ std::string EscapeNonPrinting(const std::string& text) {
   const int size = static_cast<int>(text.size());
   char shown[kShownCharacterRoom];
   for (int i = 0; i < size;) {
-    i += ShowCharacter(text.data() + i, size - i, shown);
+    // Printable ASCII, most of any message, shows as itself.
+    int plain = i;
+    while (plain < size && text[plain] >= 0x20 && text[plain] < 0x7F)
+      ++plain;
+    out.append(text, static_cast<std::size_t>(i), static_cast<std::size_t>(plain - i));
+    if (plain == size) break;
+    i = plain + ShowCharacter(text.data() + plain, size - plain, shown);
     out += shown;
   }
   return out;
