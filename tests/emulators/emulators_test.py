@@ -212,9 +212,9 @@ def is_grey(colour):
     return red > 120 and abs(red - green) < 40 and abs(red - blue) < 40
 
 
-def wait_selected(emulator, row):
+def wait_selected(emulator, row, timeout=20):
     """Until the reference selected on the main menu is the one on row (grey at column 8)."""
-    return wait_until(lambda: is_grey(emulator.background_of(row, 8)))
+    return wait_until(lambda: is_grey(emulator.background_of(row, 8)), timeout)
 
 
 def wait_saved(emulator, blocks):
@@ -222,9 +222,17 @@ def wait_saved(emulator, blocks):
     return wait_until(lambda: (emulator.read("vatrek.txt") or b"").count(b"\x0c") >= blocks)
 
 
+def how_it_stands(emulator):
+    """Whether the reader still runs, for a message: a start too slow or a start that failed."""
+    status = emulator.read("status")
+    return "the reader still runs" if status is None else "the reader ended, status %r" % status
+
+
 def wait_started(emulator):
-    """Until the main menu shows, its first reference selected."""
-    return wait_selected(emulator, 4)
+    """Until the main menu shows, its first reference selected: up to a minute, as for the
+    window, since on a loaded machine the emulator, the reader's opening screen and each
+    screenshot all take their time."""
+    return wait_selected(emulator, 4, timeout=60)
 
 
 def ended_with_status_7(emulator, where):
@@ -236,7 +244,8 @@ def ended_with_status_7(emulator, where):
 
 
 def keys_scenario(emulator, where):
-    if not check(wait_started(emulator), "%s: the main menu did not show" % where):
+    if not check(wait_started(emulator), "%s: the main menu did not show (%s)" %
+                 (where, how_it_stands(emulator))):
         return
     # The text area is blue, the selected reference ("Первый раздел") grey.
     red, green, blue = emulator.background_of(10, 40)
@@ -270,7 +279,8 @@ def keys_scenario(emulator, where):
 
 
 def mouse_scenario(emulator, where):
-    if not check(wait_started(emulator), "%s: the main menu did not show" % where):
+    if not check(wait_started(emulator), "%s: the main menu did not show (%s)" %
+                 (where, how_it_stands(emulator))):
         return
     emulator.click(5, 8)  # "Длинный раздел"
     check(wait_until(lambda: not is_grey(emulator.background_of(4, 8))),
