@@ -181,6 +181,9 @@ void RenderRun(std::string& html, const PageRow& row, int from, int to, const Li
 
 // How the bar and the list of referrers name a page: its title, or its number without one.
 std::string PageLabel(int number, const SiteLinks& site) {
+  if (number < static_cast<int>(site.labels.size()) && !site.labels[number].empty()) {
+    return site.labels[number];
+  }
   std::string title;
   if (number < static_cast<int>(site.titles.size())) title = Trimmed(site.titles[number]);
   return title.empty() ? "Раздел " + std::to_string(number) : ToHtml(title);
@@ -247,6 +250,11 @@ SiteLinks CollectSiteLinks(const ScannedDatabase& database, const std::vector<bo
       std::vector<int>& from = site.referrers[target];
       if (from.empty() || from.back() != k) from.push_back(k);
     }
+  }
+  // Once each: a page may be named in the lists of thousands.
+  site.labels.resize(entries + 1);
+  for (int k = 1; k <= entries && k <= database.entries; ++k) {
+    if (has_page[k]) site.labels[k] = PageLabel(k, site);
   }
   return site;
 }
@@ -366,8 +374,11 @@ std::string RenderSubsectionPage(const std::string& database_title, int number,
     const std::vector<int>& from = site.referrers[number];
     for (std::size_t k = 0; k < from.size(); ++k) {
       if (k > 0) html += ", ";
-      html +=
-          "<a href=\"" + SubsectionPageName(from[k]) + "\">" + PageLabel(from[k], site) + "</a>";
+      html += "<a href=\"";
+      AppendNumber(html, from[k]);
+      html += ".html\">";
+      html += PageLabel(from[k], site);
+      html += "</a>";
     }
     html += "</p>\n";
   }

@@ -53,6 +53,7 @@ PageScreen DrawSubsectionPage(const std::string& database_title, const TextBuffe
 struct SiteLinks {
   std::vector<std::string> titles;          // [n] code page 866, 78 characters, for a page
   std::vector<std::vector<int>> referrers;  // [t] the pages referring to t, in number order
+  std::vector<std::string> labels;  // [n] the HTML that names page n in the bar and the lists
 };
 
 // The site links of the subsections that have_page, decoded from the database opened last
