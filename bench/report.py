@@ -159,6 +159,15 @@ def build_rows(reader, terminal):
     o, l = tool_search["real_time"], reader_search["real_time"]
     row("ovrin-db search for the same word against the reader's text search", o, l, "ms",
         "ratio ≤ 2", o <= 2 * l, 0)
+    decodes = [benchmark(reader, f"ScaleTool{name}")
+               for name in ("Decompile", "ExportHtml", "Dump", "Refs")]
+    size = f"{decodes[0]['file_bytes'] / 1e6:.0f} MB"
+    for what, entry in zip(("decompile", "export-html", "dump -o FILE", "refs of subsection 2"),
+                           decodes):
+        o = entry["real_time"]
+        row(f"ovrin-db {what}, the hostile database whose subsections decode longest ({size}, "
+            "entries anywhere in 218 lines of 270,000 characters)", o, None, "ms", "< 1000 ms",
+            o < 1000, 0)
     o = index_open["real_time"]
     row(f"Index opened, {int(index_open['subsections'])} subsections, every title read from the "
         "file", o, None, "ms", "< 5 ms", o < 5, 2)

@@ -1,8 +1,12 @@
-// The hostile database that keeps most readings apart (scale_databases.h: 77 readings of one
-// line of 61 MB), through ovrin-db check, ovrin-db search and the reader's own text search, all
-// for a word that only a reading of the streams can tell is not shown. The time is per run.
+// The hostile databases (scale_databases.h) through ovrin-db and the reader's text search. The
+// one that keeps most readings apart (77 readings of one line of 61 MB) through ovrin-db check,
+// ovrin-db search and the reader's text search, all for a word that only a reading of the
+// streams can tell is not shown; the one whose subsections each decode longest (entries anywhere
+// in 218 lines of 270,000 characters) through the commands that decode every subsection:
+// decompile, export-html, dump and refs. The time is per run.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -19,6 +23,7 @@
 namespace {
 
 constexpr char kWorst[] = "distinct-readings";
+constexpr char kLongestDecodes[] = "shifted-long-lines";
 
 struct WorstFile {
   ScratchDirectory directory;
@@ -27,22 +32,26 @@ struct WorstFile {
   const ScaleDatabase* database = nullptr;
 };
 
-// Written once, as the program's own database.
-const WorstFile& Worst() {
-  static WorstFile* file = [] {
-    auto* made = new WorstFile();
-    made->database = FindScaleDatabase(kWorst);
+// Written once each, as the program's own database.
+const WorstFile& Written(const char* name) {
+  static auto* files = new std::map<std::string, WorstFile*>();
+  WorstFile*& made = (*files)[name];
+  if (made == nullptr) {
+    made = new WorstFile();
+    made->database = FindScaleDatabase(name);
     const std::string bytes = made->database->bytes();
     made->bytes = static_cast<long>(bytes.size());
     made->path = made->directory.Write("zor.#h#", bytes);
-    return made;
-  }();
-  return *file;
+  }
+  return *made;
+}
+
+const WorstFile& Worst() {
+  return Written(kWorst);
 }
 
 void ToolRun(benchmark::State& run, int (*command)(const Arguments&, std::ostream&, std::ostream&),
-             const Arguments& args) {
-  const WorstFile& file = Worst();
+             const Arguments& args, const WorstFile& file = Worst()) {
   for (auto _ : run) {
     std::ostringstream out;
     std::ostringstream err;
@@ -60,6 +69,32 @@ void ScaleToolSearch(benchmark::State& run) {
   ToolRun(run, RunSearch, {Worst().path, Worst().database->hidden});
 }
 BENCHMARK(ScaleToolSearch)->Unit(benchmark::kMillisecond);
+
+// Every subsection decoded, the output into files beside the database (refs' few lines into
+// memory).
+void ScaleToolDecompile(benchmark::State& run) {
+  const WorstFile& file = Written(kLongestDecodes);
+  ToolRun(run, RunDecompile, {file.path, "-o", file.directory.path + "x.ovh"}, file);
+}
+BENCHMARK(ScaleToolDecompile)->Unit(benchmark::kMillisecond);
+
+void ScaleToolExportHtml(benchmark::State& run) {
+  const WorstFile& file = Written(kLongestDecodes);
+  ToolRun(run, RunExportHtml, {file.path, "-o", file.directory.path + "html"}, file);
+}
+BENCHMARK(ScaleToolExportHtml)->Unit(benchmark::kMillisecond);
+
+void ScaleToolDump(benchmark::State& run) {
+  const WorstFile& file = Written(kLongestDecodes);
+  ToolRun(run, RunDump, {"-o", file.directory.path + "dump.txt", file.path}, file);
+}
+BENCHMARK(ScaleToolDump)->Unit(benchmark::kMillisecond);
+
+void ScaleToolRefs(benchmark::State& run) {
+  const WorstFile& file = Written(kLongestDecodes);
+  ToolRun(run, RunRefs, {file.path, "2"}, file);
+}
+BENCHMARK(ScaleToolRefs)->Unit(benchmark::kMillisecond);
 
 // The reader's search as / and ENTER start it, over the program's database opened as at start.
 void ScaleReaderSearch(benchmark::State& run) {
