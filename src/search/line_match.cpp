@@ -29,6 +29,14 @@ Byte FoldCase(Byte c) {
   return kFold.to[c];
 }
 
+Byte OtherCase(Byte c) {
+  const Byte folded = kFold.to[c];
+  for (int other = 0; other < 256; ++other) {
+    if (other != c && kFold.to[other] == folded) return static_cast<Byte>(other);
+  }
+  return c;
+}
+
 int FindInLine(const Byte* line, int width, const Byte* pattern, int length, int from, int to,
                bool forwards) {
   const int first = std::max(from, 1);

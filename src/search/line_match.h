@@ -8,6 +8,10 @@
 // every other character as it is.
 Byte FoldCase(Byte c);
 
+// The other character that compares as c does (the capital of a small letter, the small letter
+// of a capital), or c itself when there is none.
+Byte OtherCase(Byte c);
+
 // The first (forwards) or last (backwards) column j of a match of pattern[0..length) in the
 // width characters of line, with from <= j < to; 0 when there is none. Both are folded alike.
 int FindInLine(const Byte* line, int width, const Byte* pattern, int length, int from, int to,

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "database/database_file.h"
 #include "database/database_format.h"
 #include "database/subsection_decoder.h"
@@ -66,7 +70,7 @@ struct Sweep {
   int length;
   const Byte* piece;  // the pattern's longest part without a blank
   int piece_length;
-  bool may_begin[256];                          // the characters that fold to the piece's first
+  Byte piece_small, piece_capital;              // the characters that fold to the piece's first
   std::uint16_t start_of[kMaxSubsections + 1];  // subsection -> start; 0 = none or damaged
   SweptStart starts[kMaxSubsections + 1];       // starts[1 .. start_count], by offset
   int start_count;
@@ -115,6 +119,25 @@ const Byte* RecordBytes(long long record) {
   s.window_first = record;
   s.window_records = got / kRecordSize;
   return s.window;
+}
+
+// The first of bytes[from..end) that is a or b, else end; sixteen at a time where the processor
+// has SSE2.
+int NextOfEither(const Byte* bytes, int from, int end, Byte a, Byte b) {
+  int n = from;
+#if defined(__SSE2__)
+  const __m128i as = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i bs = _mm_set1_epi8(static_cast<char>(b));
+  for (; n + 16 <= end; n += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
+    const int found =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, as), _mm_cmpeq_epi8(chunk, bs)));
+    if (found != 0) return n + __builtin_ctz(static_cast<unsigned>(found));
+  }
+#endif
+  while (n < end && bytes[n] != a && bytes[n] != b)
+    ++n;
+  return n;
 }
 
 const RecordReading& ReadingOf(const Byte* bytes, int reference_state) {
@@ -170,8 +193,9 @@ bool LineHolds(const Byte* line) {
   const Sweep& s = sweep;
   bool may = false;
   for (int c = 0; c < kLineWidth && !may; ++c)
-    may = s.may_begin[line[c]];
-  return may && FindInLine(line, kLineWidth, s.pattern, s.length, 1, kLineWidth + 1, true) != 0;
+    may = line[c] == s.piece_small || line[c] == s.piece_capital;
+  return s.piece_length > 0 && may &&
+         FindInLine(line, kLineWidth, s.pattern, s.length, 1, kLineWidth + 1, true) != 0;
 }
 
 // The title or line the walk reads is complete: looked at, and a match told to the starts that
@@ -443,11 +467,12 @@ void LookForPiece() {
   const int end = records * kRecordSize;
   const bool at_end = s.record + records > s.last_record;  // nothing follows the window
   int resume = -1;
-  for (int i = 0; i < end && !s.piece_found && resume < 0; ++i) {
-    if (!s.may_begin[bytes[i]]) continue;
+  for (int i = s.piece_found ? end : NextOfEither(bytes, 0, end, s.piece_small, s.piece_capital);
+       i < end; i = NextOfEither(bytes, i + 1, end, s.piece_small, s.piece_capital)) {
     const int found = PieceAt(bytes, i, end);
     if (found > 0) s.piece_found = true;
     if (found < 0 && !at_end) resume = i;
+    if (s.piece_found || resume >= 0) break;
   }
   if (s.piece_found || (resume >= 0 && resume < kRecordSize)) {
     // Found, or a piece longer than the window could tell: the streams are read.
@@ -456,7 +481,13 @@ void LookForPiece() {
     s.record = RecordOf(s.starts[1].offset);
     return;
   }
-  s.record += resume >= 0 ? resume / kRecordSize : records;
+  if (resume < 0) {
+    s.record += records;
+    return;
+  }
+  // The window is read anew from the record the piece may begin in, so that it reaches further.
+  s.record += resume / kRecordSize;
+  s.window_records = 0;
 }
 
 }  // namespace
@@ -484,8 +515,8 @@ void StartTextSweep(const SubsectionDirectory& directory, const Byte* pattern, i
     }
     k = end;
   }
-  for (int c = 0; c < 256; ++c)
-    s.may_begin[c] = s.piece_length > 0 && FoldCase(static_cast<Byte>(c)) == s.piece[0];
+  s.piece_small = s.piece_length > 0 ? s.piece[0] : 0;
+  s.piece_capital = OtherCase(s.piece_small);
   s.piece_found = s.piece_length == 0;
   const long long size = DatabaseFileSize();
   s.last_record = std::min<long long>(size < 0 ? 0 : size / kRecordSize, INT16_MAX);

@@ -71,4 +71,16 @@ TEST(FindInLine, FindsThePatternWithoutCase) {
   }
 }
 
+TEST(OtherCase, IsTheCharacterThatFoldsAlike) {
+  const struct {
+    const char* c;
+    const char* other;
+  } kCases[] = {{"a", "A"}, {"Z", "z"}, {"п", "П"}, {"Р", "р"}, {"я", "Я"}, {"ё", "ё"}, {"1", "1"}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(OtherCase(static_cast<Byte>(Cp866FromUtf8(c.c)[0])),
+              static_cast<Byte>(Cp866FromUtf8(c.other)[0]))
+        << c.c;
+  }
+}
+
 }  // namespace

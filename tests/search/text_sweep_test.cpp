@@ -154,7 +154,19 @@ std::vector<SweepCase> SweepCases() {
   const std::string passed_long = passed_begin + "xneedle" + std::string(kRecordSize - 7, 'c') +
                                   "zz\xFC"
                                   "main\xFC\xFF";
+  // A word across the end of the first stretch of records looked through for the pattern (32
+  // records from the first stream's), after a line of 65,000 characters; and the same word and
+  // more, which is nowhere.
+  const long window_end = 32 * kRecordSize - EntryOffset(3);
+  const std::string across = "Across\xFC" + std::string(window_end - 13, 'f') +
+                             "\xFC"
+                             "f needle here\xFC" +
+                             Repeat("filler\xFC", 100) + "\xFF";
   return {
+      {"a_word_across_the_stretch_looked_through",
+       across,
+       {0, 40000},
+       {"needle", "f needle", "needle here", "needles", "filler"}},
       {"records_passed_then_a_short_line",
        passed_short,
        EveryOffset(0, kMaxSubsections),
