@@ -66,7 +66,7 @@ constexpr int kTableSize = 2 * 4096;  // a power of 2, twice the walks there can
 
 struct Sweep {
   Phase phase;
-  Byte pattern[kLineWidth];
+  LinePattern pattern;
   int length;
   const Byte* piece;  // the pattern's longest part without a blank
   int piece_length;
@@ -190,12 +190,8 @@ bool PassRecord(Walk& w, const Byte* bytes) {
 
 // Whether a line of the text (78 characters) holds the pattern.
 bool LineHolds(const Byte* line) {
-  const Sweep& s = sweep;
-  bool may = false;
-  for (int c = 0; c < kLineWidth && !may; ++c)
-    may = line[c] == s.piece_small || line[c] == s.piece_capital;
-  return s.piece_length > 0 && may &&
-         FindInLine(line, kLineWidth, s.pattern, s.length, 1, kLineWidth + 1, true) != 0;
+  // (A pattern of blanks alone is held nowhere.)
+  return sweep.piece_length > 0 && LineHoldsPattern(line, sweep.pattern);
 }
 
 // The title or line the walk reads is complete: looked at, and a match told to the starts that
@@ -495,22 +491,22 @@ void LookForPiece() {
 void StartTextSweep(const SubsectionDirectory& directory, const Byte* pattern, int length) {
   Sweep& s = sweep;
   s.phase = Phase::kLooking;
-  s.length = std::min(length, kLineWidth);
-  for (int k = 0; k < s.length; ++k)
-    s.pattern[k] = FoldCase(pattern[k]);
+  s.length = std::clamp(length, 0, kLineWidth);
+  if (s.length > 0) PrepareLinePattern(pattern, s.length, s.pattern);
+  const Byte* folded = s.pattern.text;
   // The longest part without a blank: every line that holds the pattern holds it as stored.
-  s.piece = s.pattern;
+  s.piece = folded;
   s.piece_length = 0;
   for (int k = 0; k < s.length;) {
-    if (s.pattern[k] == kBlank) {
+    if (folded[k] == kBlank) {
       ++k;
       continue;
     }
     int end = k;
-    while (end < s.length && s.pattern[end] != kBlank)
+    while (end < s.length && folded[end] != kBlank)
       ++end;
     if (end - k > s.piece_length) {
-      s.piece = s.pattern + k;
+      s.piece = folded + k;
       s.piece_length = end - k;
     }
     k = end;

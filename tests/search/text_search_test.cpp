@@ -71,6 +71,38 @@ TEST(FindInLine, FindsThePatternWithoutCase) {
   }
 }
 
+// The quick test of a whole line, wherever a pattern of any length stands, its first and last
+// characters in either case; and with one of its characters missing, the first, the last or one
+// in between.
+TEST(LineHoldsPattern, FindsThePatternAnywhereInTheLine) {
+  const std::string alphabet =
+      Cp866FromUtf8("абвгдежзийклмнопрстуфхцчшщъыьэюяABCDEFGHIJ 0123456789");
+  for (int length = 1; length <= kLineWidth; ++length) {
+    std::string pattern;
+    for (int k = 0; k < length; ++k)
+      pattern += alphabet[(k * 7 + length) % alphabet.size()];
+    LinePattern prepared;
+    PrepareLinePattern(reinterpret_cast<const Byte*>(pattern.data()), length, prepared);
+    std::string capitals = pattern;
+    capitals.front() = static_cast<char>(OtherCase(static_cast<Byte>(capitals.front())));
+    capitals.back() = static_cast<char>(OtherCase(static_cast<Byte>(capitals.back())));
+    for (int column = 1; column + length - 1 <= kLineWidth; ++column) {
+      SCOPED_TRACE(testing::Message() << "length " << length << ", column " << column);
+      for (const std::string& stored : {pattern, capitals}) {
+        std::string line(kLineWidth, '.');
+        line.replace(column - 1, length, stored);
+        EXPECT_TRUE(LineHoldsPattern(reinterpret_cast<const Byte*>(line.data()), prepared));
+        for (int gone : {0, length - 1, length / 2}) {
+          std::string broken = line;
+          broken[column - 1 + gone] = '.';
+          EXPECT_FALSE(LineHoldsPattern(reinterpret_cast<const Byte*>(broken.data()), prepared))
+              << "without character " << gone + 1;
+        }
+      }
+    }
+  }
+}
+
 TEST(OtherCase, IsTheCharacterThatFoldsAlike) {
   const struct {
     const char* c;
