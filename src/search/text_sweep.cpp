@@ -85,6 +85,19 @@ struct Sweep {
   std::uint16_t used[kTableSize];
   // The record read now, as each reading of references takes it.
   RecordReading readings[4];
+  // Whole lines in which the pattern cannot begin, as stored, are passed over by their codes
+  // alone; allowed unless the pattern has a character that is a code in the stored lines.
+  bool passing_lines;
+  int core_begin;  // the pattern but for its blanks at either end
+  int core_end;
+  Byte other_case[kLineWidth];          // of each character of the pattern
+  std::int8_t blanks_from[kLineWidth];  // how many blanks follow on from each place of it
+  // What the byte after the core's first may be, but for a reference's mark: one of two
+  // characters, or a code from lowest_code to highest_code (blank runs that fit).
+  Byte second_small, second_capital, lowest_code, highest_code;
+  bool lines_known;                           // the two below, for the record read now
+  std::uint64_t codes[kRecordSize / 64];      // its bytes from F0h up
+  std::uint64_t may_begin[kRecordSize / 64];  // where the core may begin as stored
   // Records read a window at a time.
   Byte window[kWindowRecords * kRecordSize];
   long long window_first;
@@ -234,6 +247,145 @@ void EndWalk(Walk& w, bool whole) {
   }
 }
 
+// Whether the pattern but for its blanks at either end may begin at bytes[at] as the lines store
+// it: characters compared, a blank of it matched by blanks and blank-run codes that make up its
+// run of blanks exactly, references passed over: 1 yes, 0 no, -1 when the bytes end before that
+// is known. Wherever a line holds the pattern, that is true from the byte of its first character
+// on, however references are aligned before.
+int CoreAt(const Byte* bytes, int at, int end) {
+  const Sweep& s = sweep;
+  const Byte* text = s.pattern.text;
+  for (int k = s.core_begin; k < s.core_end;) {
+    if (at >= end) return -1;
+    const Byte b = bytes[at];
+    if (b == kLinkMark) {
+      at += 4;
+    } else if (b == text[k] || b == s.other_case[k]) {
+      ++k;
+      ++at;
+    } else if (text[k] == kBlank && IsBlankRun(b) && BlankRunLength(b) <= s.blanks_from[k]) {
+      k += BlankRunLength(b);
+      ++at;
+    } else {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// Where the record's bytes from F0h up stand, and where the core may begin in it: the places of
+// its first character that the next byte does not rule out, sixteen at a time where the
+// processor has SSE2, then each looked at.
+void KnowLines(const Byte* bytes) {
+  Sweep& s = sweep;
+  s.lines_known = true;
+  const Byte first_small = s.pattern.text[s.core_begin];
+  const Byte first_capital = s.other_case[s.core_begin];
+#if defined(__SSE2__)
+  const __m128i last_plain = _mm_set1_epi8(static_cast<char>(kFirstBlankRun - 1));
+  const __m128i firsts_a = _mm_set1_epi8(static_cast<char>(first_small));
+  const __m128i firsts_b = _mm_set1_epi8(static_cast<char>(first_capital));
+  const __m128i seconds_a = _mm_set1_epi8(static_cast<char>(s.second_small));
+  const __m128i seconds_b = _mm_set1_epi8(static_cast<char>(s.second_capital));
+  const __m128i link = _mm_set1_epi8(static_cast<char>(kLinkMark));
+  const __m128i lowest = _mm_set1_epi8(static_cast<char>(s.lowest_code));
+  const __m128i highest = _mm_set1_epi8(static_cast<char>(s.highest_code));
+  for (int word = 0; word < kRecordSize / 64; ++word) {
+    std::uint64_t codes = 0;
+    std::uint64_t may = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int at = word * 64 + k * 16;
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+      // No place of the line that holds the record's last byte needs to be known: that line
+      // goes on into the next record, and is read.
+      const __m128i next = at + 16 == kRecordSize
+                               ? _mm_srli_si128(here, 1)
+                               : _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1));
+      const int plain =
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(here, last_plain), last_plain));
+      const __m128i firsts =
+          _mm_or_si128(_mm_cmpeq_epi8(here, firsts_a), _mm_cmpeq_epi8(here, firsts_b));
+      const __m128i in_range = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(next, lowest), next),
+                                             _mm_cmpeq_epi8(_mm_min_epu8(next, highest), next));
+      const __m128i seconds = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(next, seconds_a), _mm_cmpeq_epi8(next, seconds_b)),
+          _mm_or_si128(_mm_cmpeq_epi8(next, link), in_range));
+      const int begins = _mm_movemask_epi8(_mm_and_si128(firsts, seconds));
+      codes |= static_cast<std::uint64_t>(~plain & 0xFFFF) << (k * 16);
+      may |= static_cast<std::uint64_t>(begins) << (k * 16);
+    }
+    s.codes[word] = codes;
+    s.may_begin[word] = may;
+  }
+#else
+  for (int word = 0; word < kRecordSize / 64; ++word) {
+    std::uint64_t codes = 0;
+    std::uint64_t may = 0;
+    for (int k = 0; k < 64; ++k) {
+      const Byte b = bytes[word * 64 + k];
+      codes |= static_cast<std::uint64_t>(b >= kFirstBlankRun) << k;
+      may |= static_cast<std::uint64_t>(b == first_small || b == first_capital) << k;
+    }
+    s.codes[word] = codes;
+    s.may_begin[word] = may;
+  }
+#endif
+  for (int word = 0; word < kRecordSize / 64; ++word) {
+    for (std::uint64_t bits = s.may_begin[word]; bits != 0; bits &= bits - 1) {
+      const int bit = __builtin_ctzll(bits);
+      if (CoreAt(bytes, word * 64 + bit, kRecordSize) == 0) {
+        s.may_begin[word] &= ~(std::uint64_t{1} << bit);
+      }
+    }
+  }
+}
+
+// The first place at or after at in the record that marks holds, else kRecordSize.
+int NextMarked(const std::uint64_t* marks, int at) {
+  if (at >= kRecordSize) return kRecordSize;
+  int word = at >> 6;
+  std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (at & 63));
+  while (bits == 0) {
+    if (++word == kRecordSize / 64) return kRecordSize;
+    bits = marks[word];
+  }
+  return word * 64 + __builtin_ctzll(bits);
+}
+
+// From the beginning of a line, passes over the whole lines in the record that the pattern cannot
+// begin in: only their kind counts, since none of them can hold it. Stops at the beginning of
+// any other line (one that ends the stream or runs into the next record among them), to be read.
+void PassLines(Walk& w) {
+  Sweep& s = sweep;
+  StreamReader& r = w.reader;
+  if (!s.passing_lines) return;
+  if (!s.lines_known) KnowLines(r.bytes);
+  const int may_begin = NextMarked(s.may_begin, r.position);
+  bool block = false;
+  bool filled = false;  // a column filled or skipped: marks are characters from there on
+  for (int at = r.position; at < kRecordSize;) {
+    const int code = NextMarked(s.codes, at);
+    if (code >= kRecordSize) return;
+    filled = filled || code > at;
+    const Byte b = r.bytes[code];
+    at = code + 1;
+    if (b == kLinkMark) {
+      at += 3;
+    } else if (IsBlankRun(b)) {
+      filled = true;
+    } else if (IsLineMark(b)) {
+      block = block || (!filled && b == kBlockMark);
+    } else if (b == kLineEndCode && may_begin > code) {
+      ++(block ? w.block_lines : w.main_lines);
+      r.position = at;
+      block = false;
+      filled = false;
+    } else {
+      return;
+    }
+  }
+}
+
 // Reads on through a record from position; false when the walk has ended.
 bool Advance(Walk& w, const Byte* bytes, int position) {
   StreamReader& r = w.reader;
@@ -249,6 +401,7 @@ bool Advance(Walk& w, const Byte* bytes, int position) {
       case StreamEvent::kTitleEnd:
         if (!w.decided) Decide(w, true);
         w.decided = false;
+        PassLines(w);
         break;
       case StreamEvent::kLink:
         break;
@@ -256,6 +409,7 @@ bool Advance(Walk& w, const Byte* bytes, int position) {
         if (!w.decided) Decide(w, false);
         w.decided = false;
         ++(r.block ? w.block_lines : w.main_lines);
+        PassLines(w);
         break;
       case StreamEvent::kStreamEnd:
         EndWalk(w, true);
@@ -411,6 +565,7 @@ void ReadRecordOfStreams() {
   if (bytes == nullptr) return EndAllDamaged();
   for (RecordReading& reading : s.readings)
     reading.known = false;
+  s.lines_known = false;
   // One walk reads the record itself; several may pass it in one step, as far as they can.
   const bool passing = s.live_count > 1;
   int kept = 0;
@@ -510,6 +665,40 @@ void StartTextSweep(const SubsectionDirectory& directory, const Byte* pattern, i
       s.piece_length = end - k;
     }
     k = end;
+  }
+  // The same but for its blanks at either end, for passing over lines.
+  s.core_begin = 0;
+  s.core_end = s.length;
+  while (s.core_begin < s.core_end && folded[s.core_begin] == kBlank)
+    ++s.core_begin;
+  while (s.core_end > s.core_begin && folded[s.core_end - 1] == kBlank)
+    --s.core_end;
+  s.passing_lines = s.core_begin < s.core_end;
+  for (int k = s.core_end - 1, blanks = 0; k >= s.core_begin; --k) {
+    blanks = folded[k] == kBlank ? blanks + 1 : 0;
+    s.blanks_from[k] = static_cast<std::int8_t>(blanks);
+    s.passing_lines = s.passing_lines && folded[k] < kFirstBlankRun;
+  }
+  for (int k = 0; k < s.length; ++k)
+    s.other_case[k] = OtherCase(folded[k]);
+  // The byte after the core's first: anything when the core is one character long.
+  s.second_small = s.second_capital = 0;
+  s.lowest_code = 1;
+  s.highest_code = 0;
+  const int second = s.core_begin + 1;
+  if (second >= s.core_end) {
+    s.lowest_code = 0;
+    s.highest_code = 255;
+  } else if (folded[second] != kBlank) {
+    s.second_small = folded[second];
+    s.second_capital = s.other_case[second];
+  } else {
+    s.second_small = s.second_capital = kBlank;
+    if (s.blanks_from[second] >= 2) {
+      s.lowest_code = std::max(
+          kFirstBlankRun, BlankRunCode(std::min<int>(s.blanks_from[second], kLongestBlankRun)));
+      s.highest_code = kLastBlankRun;
+    }
   }
   s.piece_small = s.piece_length > 0 ? s.piece[0] : 0;
   s.piece_capital = OtherCase(s.piece_small);

@@ -14,6 +14,7 @@
 #include "database/database_format.h"
 #include "support/memory_platform.h"
 #include "support/scratch_directory.h"
+#include "support/test_bytes.h"
 #include "support/text_holds.h"
 
 namespace {
@@ -154,6 +155,52 @@ std::vector<SweepCase> SweepCases() {
   const std::string passed_long = passed_begin + "xneedle" + std::string(kRecordSize - 7, 'c') +
                                   "zz\xFC"
                                   "main\xFC\xFF";
+  // Lines passed over by their codes alone but where a pattern may begin as stored: blanks kept
+  // as blanks and as blank-run codes, references among them, inside words and with codes for
+  // data, FDh and FEh as marks and as letters, capitals, a line past 78 columns, and lines of the
+  // additional-information block past the sixteen kept.
+  std::string stored = "Stored\xFC";
+  for (int line = 1; line <= 60; ++line) {
+    stored += line % 3 == 0 ? "\xFB\x01\x00\x02\xFDinfo "s + std::to_string(line) + "\xFC"
+                            : "plain words " + std::to_string(line) + "\xFC";
+    if (line == 7)
+      stored +=
+          "ab\xF9"
+          "cd ef\xFA"
+          " gh\xFC"s;
+    if (line == 11)
+      stored +=
+          "ab \xFB\x05\x00\x01\xFA"
+          "cd\xFEx\xFC"s;
+    if (line == 13)
+      stored +=
+          "\xFE\xFD"
+          "centred  block\xFC"s;
+    if (line == 17) stored += "x\xFB\x01\x00\x02yz w\xFC"s;
+    if (line == 20) {
+      stored += Cp866FromUtf8("ПРО") + "\xFB\x02\x00\x03"s + Cp866FromUtf8("П") + "\xF0" +
+                Cp866FromUtf8(" ИСК") + "\xFC";
+    }
+    if (line == 23) stored += "q\xFB\xFC\xFC\xFCr s\xFC"s;
+    if (line == 25) stored += "\xF5\xFDindented\xFC"s;
+    if (line == 26)
+      stored +=
+          "\xFB\x01\x00\x02\xFE\xFD"
+          "both marks\xFC"s;
+    if (line == 29) stored += "wide" + std::string(80, 'w') + " tail\xFC";
+    if (line == 57) stored += "\xFDlate info\xFC"s;
+  }
+  stored += "\xFF";
+  // A word where records meet, its first letter the last byte of one, a reference after it in
+  // the next, with lines before and after that cannot hold it.
+  std::string meeting = "Meet\xFC";
+  while (meeting.size() < 3 * kRecordSize)
+    meeting += "line\xFC";
+  meeting.resize(2 * kRecordSize - directory % kRecordSize - 2);
+  meeting +=
+      "\xFC"
+      "c\xFB\x01\x00\x02ross  here\xFC"
+      "last\xFC\xFF"s;
   // A word across the end of the first stretch of records looked through for the pattern (32
   // records from the first stream's), after a line of 65,000 characters; and the same word and
   // more, which is nowhere.
@@ -167,6 +214,38 @@ std::vector<SweepCase> SweepCases() {
        across,
        {0, 40000},
        {"needle", "f needle", "needle here", "needles", "filler"}},
+      {"lines_passed_by_their_codes",
+       stored,
+       EveryOffset(0, static_cast<long>(stored.size())),
+       {"ab   cd ef   gh",
+        "b   c",
+        "ab cd",
+        "cd ef",
+        "ab   cd\xFEx",
+        "\xFEx",
+        "centred  block",
+        "xyz w",
+        Cp866FromUtf8("ПРОП" + std::string(13, ' ') + "иск"),
+        Cp866FromUtf8("проп иск"),
+        Cp866FromUtf8("п" + std::string(13, ' ') + "и"),
+        "qr s",
+        "\xFDindented",
+        "       \xFDind",
+        "both marks",
+        "tail",
+        "late info",
+        "info 39",
+        "info 45",
+        "info 48",
+        "info 3",
+        "words 40",
+        "  plain",
+        "words 2  ",
+        Cp866FromUtf8("Ё")}},
+      {"words_where_records_meet",
+       meeting,
+       EveryOffset(0, static_cast<long>(meeting.size())),
+       {"cross  here", "cross here", "ross", "c", "here", "last"}},
       {"records_passed_then_a_short_line",
        passed_short,
        EveryOffset(0, kMaxSubsections),
