@@ -100,13 +100,13 @@ std::string Trimmed(const std::string& cp866) {
   return cp866.substr(first, cp866.find_last_not_of(' ') - first + 1);
 }
 
-PageRow FrameLine(Byte left, Byte middle, Byte right) {
-  PageRow row(kColumns + 1);
+// A frame line into row, whose room is kept.
+void FrameLine(PageRow& row, Byte left, Byte middle, Byte right) {
+  row.assign(kColumns + 1, PageCell{});
   for (int c = 1; c <= kColumns; ++c)
     row[c].character = middle;
   row[1].character = left;
   row[kColumns].character = right;
-  return row;
 }
 
 // Characters into the row from column on, in attribute.
@@ -290,12 +290,18 @@ std::string EscapeHtml(const std::string& utf8) {
 PageScreen DrawSubsectionPage(const std::string& database_title, const TextBuffer& text,
                               const LinkTable& links) {
   PageScreen page;
+  DrawSubsectionPage(database_title, text, links, page);
+  return page;
+}
+
+void DrawSubsectionPage(const std::string& database_title, const TextBuffer& text,
+                        const LinkTable& links, PageScreen& page) {
   page.text_rows = std::max<int>(kPageHeight, text.count);
   page.rows.resize(page.text_rows + 4);
 
   // The top frame line with " title " from column 4, as far as the title's last character
   // and one blank behind it.
-  page.rows[1] = FrameLine(0xD5, 0xCD, 0xB8);
+  FrameLine(page.rows[1], 0xD5, 0xCD, 0xB8);
   Byte field[kTitleWidth + 2];
   std::fill(field, field + sizeof field, Byte{' '});
   for (int k = 0; k < kTitleWidth && k < static_cast<int>(database_title.size()); ++k)
@@ -305,12 +311,12 @@ PageScreen DrawSubsectionPage(const std::string& database_title, const TextBuffe
     --length;
   PutText(page.rows[1], 4, field, length + 1, kFrameTitleAttribute);
 
-  page.rows[2] = FrameLine(0xB3, ' ', 0xB3);
+  FrameLine(page.rows[2], 0xB3, ' ', 0xB3);
   PutTitleLine(page.rows[2], text.title);
 
   for (int k = 1; k <= page.text_rows; ++k) {
     PageRow& row = page.rows[2 + k];
-    row = FrameLine(0xB3, ' ', 0xB3);
+    FrameLine(row, 0xB3, ' ', 0xB3);
     if (k <= text.count) PutText(row, 2, text.lines[k], kLineWidth, kTextAttribute);
   }
   // Painted in table order, as the viewer paints them: a later reference covers an earlier.
@@ -327,8 +333,7 @@ PageScreen DrawSubsectionPage(const std::string& database_title, const TextBuffe
 
   // The bottom line without the reader's key hints and scroll mark: a browser has neither
   // those keys nor a page to scroll within the screen.
-  page.rows.back() = FrameLine(0xD4, 0xCD, 0xBE);
-  return page;
+  FrameLine(page.rows.back(), 0xD4, 0xCD, 0xBE);
 }
 
 std::string RenderSubsectionPage(const std::string& database_title, int number,
@@ -340,8 +345,12 @@ std::string RenderSubsectionPage(const std::string& database_title, int number,
 std::string RenderSubsectionPage(const std::string& database_title, int number,
                                  const TextBuffer& text, const LinkTable& links,
                                  const std::vector<bool>& has_page, const SiteLinks& site) {
-  PageScreen page = DrawSubsectionPage(database_title, text, links);
+  // The rows of one page after another, and the size of the last page's text to begin with.
+  static PageScreen page;
+  static std::size_t last_size = 0;
+  DrawSubsectionPage(database_title, text, links, page);
   std::string html;
+  html.reserve(last_size);
   RenderHead(html, DocumentTitle(database_title, number, text.title));
   html += "<body>\n<div class=\"page\">\n";
   RenderBar(html, number, has_page, site);
@@ -383,6 +392,7 @@ std::string RenderSubsectionPage(const std::string& database_title, int number,
     html += "</p>\n";
   }
   html += "</div>\n</body>\n</html>\n";
+  last_size = html.size();
   return html;
 }
 

@@ -47,6 +47,9 @@ std::string EscapeHtml(const std::string& utf8);
 // database_title is the 32 characters of the header.
 PageScreen DrawSubsectionPage(const std::string& database_title, const TextBuffer& text,
                               const LinkTable& links);
+// The same into page, whose rows' room is used again.
+void DrawSubsectionPage(const std::string& database_title, const TextBuffer& text,
+                        const LinkTable& links, PageScreen& page);
 
 // What ties the pages together besides their own references: every page's title and the
 // pages whose references lead to each subsection.
