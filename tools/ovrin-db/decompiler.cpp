@@ -139,8 +139,9 @@ constexpr auto kStandsForItself = [] {
 
 // Whether the source line RenderLine writes for a plain line shows as the line without a parse:
 // each character stands for itself, the first is no line mark, and every reference covers text
-// of its own, after the one before it and with a length its brackets give, so that the parser
-// finds each reference where it was and nothing to report. Every other line is parsed.
+// of its own (or none, before the next character), after the one before it and with a length its
+// brackets give, so that the parser finds each reference where it was and nothing to report.
+// Every other line is parsed.
 bool ShowsAsWritten(const StoredLine& line) {
   const std::string& text = line.text;
   const int width = static_cast<int>(text.size());
@@ -150,13 +151,13 @@ bool ShowsAsWritten(const StoredLine& line) {
   for (char c : text) {
     if (!kStandsForItself[static_cast<Byte>(c)]) return false;
   }
-  int covered = 0;  // the last column of the reference before
+  int covered = 0;  // the last column of the references before
   for (const ShownLink& link : line.links) {
-    if (link.column <= covered || link.length < 1 || link.length > INT8_MAX ||
-        link.column + link.length - 1 > width) {
+    const int end = link.column + link.length - 1;  // column - 1 for an empty one
+    if (link.column <= covered || link.length < 0 || link.length > INT8_MAX || end > width) {
       return false;
     }
-    covered = link.column + link.length - 1;
+    covered = end;
   }
   return true;
 }
