@@ -314,9 +314,12 @@ void DrawSubsectionPage(const std::string& database_title, const TextBuffer& tex
   FrameLine(page.rows[2], 0xB3, ' ', 0xB3);
   PutTitleLine(page.rows[2], text.title);
 
+  // Every text row starts as a copy of the frame's sides, made in the bottom line's room.
+  const PageRow& sides = page.rows.back();
+  FrameLine(page.rows.back(), 0xB3, ' ', 0xB3);
   for (int k = 1; k <= page.text_rows; ++k) {
     PageRow& row = page.rows[2 + k];
-    FrameLine(row, 0xB3, ' ', 0xB3);
+    row = sides;
     if (k <= text.count) PutText(row, 2, text.lines[k], kLineWidth, kTextAttribute);
   }
   // Painted in table order, as the viewer paints them: a later reference covers an earlier.
