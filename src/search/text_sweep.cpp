@@ -96,7 +96,7 @@ struct Sweep {
   // characters, or a code from lowest_code to highest_code (blank runs that fit).
   Byte second_small, second_capital, lowest_code, highest_code;
   bool lines_known;                           // the two below, for the record read now
-  std::uint64_t codes[kRecordSize / 64];      // its bytes from F0h up
+  std::uint64_t stops[kRecordSize / 64];      // its bytes from FBh up (not blank runs)
   std::uint64_t may_begin[kRecordSize / 64];  // where the core may begin as stored
   // Records read a window at a time.
   Byte window[kWindowRecords * kRecordSize];
@@ -273,7 +273,7 @@ int CoreAt(const Byte* bytes, int at, int end) {
   return 1;
 }
 
-// Where the record's bytes from F0h up stand, and where the core may begin in it: the places of
+// Where the record's bytes from FBh up stand, and where the core may begin in it: the places of
 // its first character that the next byte does not rule out, sixteen at a time where the
 // processor has SSE2, then each looked at.
 void KnowLines(const Byte* bytes) {
@@ -282,7 +282,7 @@ void KnowLines(const Byte* bytes) {
   const Byte first_small = s.pattern.text[s.core_begin];
   const Byte first_capital = s.other_case[s.core_begin];
 #if defined(__SSE2__)
-  const __m128i last_plain = _mm_set1_epi8(static_cast<char>(kFirstBlankRun - 1));
+  const __m128i last_filling = _mm_set1_epi8(static_cast<char>(kLastBlankRun));
   const __m128i firsts_a = _mm_set1_epi8(static_cast<char>(first_small));
   const __m128i firsts_b = _mm_set1_epi8(static_cast<char>(first_capital));
   const __m128i seconds_a = _mm_set1_epi8(static_cast<char>(s.second_small));
@@ -290,8 +290,9 @@ void KnowLines(const Byte* bytes) {
   const __m128i link = _mm_set1_epi8(static_cast<char>(kLinkMark));
   const __m128i lowest = _mm_set1_epi8(static_cast<char>(s.lowest_code));
   const __m128i highest = _mm_set1_epi8(static_cast<char>(s.highest_code));
+  const bool runs = s.lowest_code <= s.highest_code;
   for (int word = 0; word < kRecordSize / 64; ++word) {
-    std::uint64_t codes = 0;
+    std::uint64_t stops = 0;
     std::uint64_t may = 0;
     for (int k = 0; k < 4; ++k) {
       const int at = word * 64 + k * 16;
@@ -301,32 +302,35 @@ void KnowLines(const Byte* bytes) {
       const __m128i next = at + 16 == kRecordSize
                                ? _mm_srli_si128(here, 1)
                                : _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1));
-      const int plain =
-          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(here, last_plain), last_plain));
+      const int filling =
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(here, last_filling), last_filling));
       const __m128i firsts =
           _mm_or_si128(_mm_cmpeq_epi8(here, firsts_a), _mm_cmpeq_epi8(here, firsts_b));
-      const __m128i in_range = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(next, lowest), next),
-                                             _mm_cmpeq_epi8(_mm_min_epu8(next, highest), next));
-      const __m128i seconds = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(next, seconds_a), _mm_cmpeq_epi8(next, seconds_b)),
-          _mm_or_si128(_mm_cmpeq_epi8(next, link), in_range));
+      __m128i seconds =
+          _mm_or_si128(_mm_cmpeq_epi8(next, seconds_a),
+                       _mm_or_si128(_mm_cmpeq_epi8(next, seconds_b), _mm_cmpeq_epi8(next, link)));
+      if (runs) {
+        seconds =
+            _mm_or_si128(seconds, _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(next, lowest), next),
+                                                _mm_cmpeq_epi8(_mm_min_epu8(next, highest), next)));
+      }
       const int begins = _mm_movemask_epi8(_mm_and_si128(firsts, seconds));
-      codes |= static_cast<std::uint64_t>(~plain & 0xFFFF) << (k * 16);
+      stops |= static_cast<std::uint64_t>(~filling & 0xFFFF) << (k * 16);
       may |= static_cast<std::uint64_t>(begins) << (k * 16);
     }
-    s.codes[word] = codes;
+    s.stops[word] = stops;
     s.may_begin[word] = may;
   }
 #else
   for (int word = 0; word < kRecordSize / 64; ++word) {
-    std::uint64_t codes = 0;
+    std::uint64_t stops = 0;
     std::uint64_t may = 0;
     for (int k = 0; k < 64; ++k) {
       const Byte b = bytes[word * 64 + k];
-      codes |= static_cast<std::uint64_t>(b >= kFirstBlankRun) << k;
+      stops |= static_cast<std::uint64_t>(b > kLastBlankRun) << k;
       may |= static_cast<std::uint64_t>(b == first_small || b == first_capital) << k;
     }
-    s.codes[word] = codes;
+    s.stops[word] = stops;
     s.may_begin[word] = may;
   }
 #endif
@@ -364,15 +368,14 @@ void PassLines(Walk& w) {
   bool block = false;
   bool filled = false;  // a column filled or skipped: marks are characters from there on
   for (int at = r.position; at < kRecordSize;) {
-    const int code = NextMarked(s.codes, at);
+    // Characters and blank runs between fill columns, and nothing else.
+    const int code = NextMarked(s.stops, at);
     if (code >= kRecordSize) return;
     filled = filled || code > at;
     const Byte b = r.bytes[code];
     at = code + 1;
     if (b == kLinkMark) {
       at += 3;
-    } else if (IsBlankRun(b)) {
-      filled = true;
     } else if (IsLineMark(b)) {
       block = block || (!filled && b == kBlockMark);
     } else if (b == kLineEndCode && may_begin > code) {
