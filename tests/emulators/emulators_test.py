@@ -225,7 +225,16 @@ def wait_saved(emulator, blocks):
 def how_it_stands(emulator):
     """Whether the reader still runs, for a message: a start too slow or a start that failed."""
     status = emulator.read("status")
-    return "the reader still runs" if status is None else "the reader ended, status %r" % status
+    if status is not None:
+        return "the reader ended, status %r" % status
+    # What the window shows instead, kept for a look: OVRIN_EMULATOR_SHOTS names a directory.
+    shots = os.environ.get("OVRIN_EMULATOR_SHOTS")
+    if shots:
+        shot = subprocess.run(["import", "-window", emulator.window, "png:-"],
+                              env=emulator.display.env, capture_output=True, timeout=60).stdout
+        with open(os.path.join(shots, os.path.basename(emulator.directory) + ".png"), "wb") as f:
+            f.write(shot)
+    return "the reader still runs; row 4, column 8 is %r" % (emulator.background_of(4, 8),)
 
 
 def wait_started(emulator):
@@ -244,8 +253,8 @@ def ended_with_status_7(emulator, where):
 
 
 def keys_scenario(emulator, where):
-    if not check(wait_started(emulator), "%s: the main menu did not show (%s)" %
-                 (where, how_it_stands(emulator))):
+    if not wait_started(emulator):
+        check(False, "%s: the main menu did not show (%s)" % (where, how_it_stands(emulator)))
         return
     # The text area is blue, the selected reference ("Первый раздел") grey.
     red, green, blue = emulator.background_of(10, 40)
@@ -279,8 +288,8 @@ def keys_scenario(emulator, where):
 
 
 def mouse_scenario(emulator, where):
-    if not check(wait_started(emulator), "%s: the main menu did not show (%s)" %
-                 (where, how_it_stands(emulator))):
+    if not wait_started(emulator):
+        check(False, "%s: the main menu did not show (%s)" % (where, how_it_stands(emulator)))
         return
     emulator.click(5, 8)  # "Длинный раздел"
     check(wait_until(lambda: not is_grey(emulator.background_of(4, 8))),
