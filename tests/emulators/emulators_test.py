@@ -113,12 +113,19 @@ class Emulator:
         if self.window is None:
             raise RuntimeError("the %s window did not come (status %s)" %
                                (kind, self.process.returncode))
-        geometry = display.run("xdotool", "getwindowgeometry", self.window)
-        width, height = geometry.split("Geometry:")[1].split()[0].split("x")
-        self.cell_width = int(width) / COLUMNS
-        self.cell_height = int(height) / rows
+        self.rows = rows
+        self.measure()
         # Without a window manager the keyboard goes to the window under the pointer.
         self.display.run("xdotool", "mousemove", "--window", self.window, "5", "5")
+
+    def measure(self):
+        """The size of a cell from the window's size now: on a loaded machine the window may be
+        mapped before the emulator has given it its final size, which a measure taken once at
+        the start would keep."""
+        geometry = self.display.run("xdotool", "getwindowgeometry", self.window)
+        width, height = geometry.split("Geometry:")[1].split()[0].split("x")
+        self.cell_width = int(width) / COLUMNS
+        self.cell_height = int(height) / self.rows
 
     def key(self, *keys):
         for key in keys:
@@ -130,6 +137,7 @@ class Emulator:
         time.sleep(0.3)
 
     def click(self, row, column):
+        self.measure()
         x = int((column - 0.5) * self.cell_width)
         y = int((row - 0.5) * self.cell_height)
         self.display.run("xdotool", "mousemove", "--window", self.window, str(x), str(y),
@@ -158,6 +166,7 @@ class Emulator:
 
     def colours_in(self, row, first_column, last_column):
         """The distinct colours of the cells of one row."""
+        self.measure()
         return set(self.histogram(int((first_column - 1) * self.cell_width),
                                   int((row - 1) * self.cell_height),
                                   int((last_column - first_column + 1) * self.cell_width),
@@ -165,6 +174,7 @@ class Emulator:
 
     def background_of(self, row, column):
         """The colour most of a cell is painted in, (r, g, b)."""
+        self.measure()
         colours = self.histogram(int((column - 1) * self.cell_width),
                                  int((row - 1) * self.cell_height), int(self.cell_width),
                                  int(self.cell_height))
