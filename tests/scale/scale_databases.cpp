@@ -307,3 +307,10 @@ const ScaleDatabase* FindScaleDatabase(const std::string& name) {
   }
   return nullptr;
 }
+
+std::string ScaleTestName(const ScaleDatabase& database) {
+  std::string name = database.name;
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}

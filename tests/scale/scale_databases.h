@@ -31,3 +31,6 @@ const std::vector<ScaleDatabase>& ScaleDatabases();
 
 // The one named name; null if there is none.
 const ScaleDatabase* FindScaleDatabase(const std::string& name);
+
+// A database's name as a test name takes it ('-' is not allowed there).
+std::string ScaleTestName(const ScaleDatabase& database);

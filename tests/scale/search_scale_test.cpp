@@ -51,10 +51,7 @@ TEST_P(SearchAtScale, FindsWhatTheShownTextHolds) {
 
 INSTANTIATE_TEST_SUITE_P(Databases, SearchAtScale, testing::ValuesIn(ScaleDatabases()),
                          [](const testing::TestParamInfo<ScaleDatabase>& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
+                           return ScaleTestName(info.param);
                          });
 
 }  // namespace

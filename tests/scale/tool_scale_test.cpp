@@ -150,10 +150,7 @@ TEST_P(ToolAtScale, SearchFindsWhatTheReaderShows) {
 
 INSTANTIATE_TEST_SUITE_P(Databases, ToolAtScale, testing::ValuesIn(ScaleDatabases()),
                          [](const testing::TestParamInfo<ScaleDatabase>& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
+                           return ScaleTestName(info.param);
                          });
 
 }  // namespace
